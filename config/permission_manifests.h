@@ -1,0 +1,47 @@
+// Permission manifests: the application's and the framework's core command groups.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace config {
+
+struct Permission {
+  std::string identifier;
+  std::vector<std::string> allow_commands;
+  std::vector<std::string> deny_commands;
+};
+
+struct PermissionSet {
+  std::string identifier;
+  std::string description;
+  std::vector<std::string> permissions;  // references, in order
+};
+
+struct PermissionManifest {
+  std::optional<PermissionSet> default_set;
+  std::map<std::string, Permission> permissions;
+  std::map<std::string, PermissionSet> permission_sets;
+};
+
+using PermissionManifests = std::map<std::string, PermissionManifest>;
+
+// "allow-" / "deny-" + the command name with every '_' turned into '-'.
+std::string permission_id(std::string_view prefix, std::string_view command);
+
+// The program's twenty command names, in table order.
+const std::vector<std::string>& app_command_names();
+
+// Core groups: group name -> (its commands, the default-set members).
+struct CoreGroup {
+  std::string name;                    // "app", "event", ...
+  std::vector<std::string> commands;
+  std::vector<std::string> defaults;   // commands whose allow permission is in the default set
+};
+const std::vector<CoreGroup>& core_groups();
+
+PermissionManifests build_permission_manifests();
+
+}  // namespace config

@@ -1,0 +1,59 @@
+// Blocking HTTPS client for the platform's sign-in API.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace signin {
+
+enum class NetError { Refused, Unavailable, BadReply };
+const char* net_error_text(NetError e);  // "refused", "unavailable", "bad-reply"
+
+struct HttpReply;  // a received reply whose body has not been read yet
+
+class HttpClient {
+ public:
+  // origin: the platform web origin every call's path is appended to.
+  explicit HttpClient(std::string origin);
+  ~HttpClient();
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+
+  const std::string& origin() const;
+  // POST origin+path with a compact JSON body. bearer, when given, goes in a sensitive Authorization header.
+  // Gives the status once the reply headers are in, and the body read within its own time-out.
+  std::variant<std::unique_ptr<HttpReply>, NetError> post_json(std::string_view path, const nlohmann::json& body,
+                                                              std::optional<std::string_view> bearer = {});
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+struct HttpReply {
+  long status = 0;
+  virtual ~HttpReply() = default;
+  // Reads the whole body, at most the client's total time-out from now. Empty on a read failure or time-out.
+  virtual std::optional<std::string> read_body() = 0;
+};
+
+// Client for PLATFORM_ORIGIN with the sign-in time-outs and User-Agent.
+HttpClient signin_http_client();
+
+std::variant<nlohmann::json, NetError> read_json_reply(HttpReply& reply);
+
+struct ClientSession {
+  std::string user_id;
+  std::string token;
+  std::string refresh_token;
+};
+
+std::variant<std::string, NetError> mint_ticket(HttpClient& client, std::string_view access_token);
+std::variant<ClientSession, NetError> fetch_client_session(HttpClient& client, std::string_view ticket);
+
+}  // namespace signin

@@ -1,0 +1,41 @@
+// The shared sign-in record and its vault entry in the freedesktop Secret Service.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace signin {
+
+struct SharedRecord {
+  uint8_t v = 1;
+  std::string user_id;
+  std::string refresh_token;
+  int64_t updated_at = 0;
+};
+
+bool is_token_text(std::string_view s);
+std::optional<SharedRecord> new_shared_record(std::string_view user_id, std::string_view refresh_token);
+std::string shared_record_json(const SharedRecord& record);
+// The strict reader: none for anything that is not a valid record.
+std::optional<SharedRecord> parse_shared_record(std::string_view text);
+
+struct VaultIdentity {
+  std::string service;
+  std::string user;
+};
+VaultIdentity vault_identity();
+
+struct VaultError {
+  std::string text;
+};
+struct NoRecord {};
+using ReadOutcome = std::variant<SharedRecord, NoRecord, VaultError>;
+
+ReadOutcome read_shared_record(const VaultIdentity& id);
+std::optional<VaultError> store_shared_record(const VaultIdentity& id, std::string_view json);
+std::optional<VaultError> delete_shared_record(const VaultIdentity& id);
+
+}  // namespace signin
