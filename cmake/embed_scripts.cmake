@@ -1,0 +1,12 @@
+# Writes each page script as a raw string constant: shell::page_script_<name>() for <name>.js.
+# The text "@PLATFORM_DOMAIN@" in a script becomes the build's platform domain.
+set(body "// Generated from src/bridge/*.js; do not edit.\n#include <string_view>\nnamespace shell {\n")
+foreach(script ${SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  string(MAKE_C_IDENTIFIER ${name} ident)
+  file(READ ${script} text)
+  string(REPLACE "@PLATFORM_DOMAIN@" "${PLATFORM_DOMAIN}" text "${text}")
+  string(APPEND body "std::string_view page_script_${ident}() {\n  static constexpr std::string_view s = R\"vesko_js(${text})vesko_js\";\n  return s;\n}\n")
+endforeach()
+string(APPEND body "}  // namespace shell\n")
+file(WRITE ${OUT} "${body}")
