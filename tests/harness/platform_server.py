@@ -150,6 +150,8 @@ class _Handler(BaseHTTPRequestHandler):
                 report = json.loads(body or b"null")
             except ValueError:
                 report = {"raw": body.decode("utf-8", "replace")}
+            if isinstance(report, dict):
+                report["_received_at"] = time.time()
             with self.st.cond:
                 self.st.reports_list.append(report)
                 self.st.cond.notify_all()
