@@ -3,6 +3,9 @@
 
 #include "framework/app.h"
 
+#include <string>
+#include <variant>
+
 namespace shell {
 
 // Task commands: run on the task pool with the whole call; they answer through call.resolver.
@@ -10,7 +13,11 @@ void vesko_signin_mint(fw::Invoke call);
 void vesko_signin_share(fw::Invoke call);
 void vesko_signin_forget(fw::Invoke call);
 void vesko_signin_forget_here(fw::Invoke call);
-// Inline.
+// Inline: runs on the thread that delivers the command.
 fw::CommandResult vesko_signin_state(const fw::WindowHandle& window);
+
+// The forget task on the blocking pool, awaited: a removed-record flag or an error text. False at
+// once when shared sign-in is off.
+std::variant<bool, std::string> forget_shared_record(fw::AppHandle& app);
 
 }  // namespace shell

@@ -1,0 +1,108 @@
+#include "src/signin/page_commands.h"
+
+#include "framework/args.h"
+#include "src/panel.h"
+#include "shared-signin/src/record.h"
+#include "shared-signin/src/signin_dir.h"
+#include "src/signin/signin_log.h"
+#include "src/signin/signin_tasks.h"
+#include "src/signin/startup.h"
+#include "src/signin/watcher.h"
+#include "url/url.h"
+
+#include <filesystem>
+#include <future>
+#include <optional>
+
+namespace shell {
+namespace {
+
+constexpr const char kNotOwnPage[] = "no";
+constexpr const char kWorkerFailed[] = "worker";
+
+using RecordTask = TaskOutcome (*)(signin::SigninStore&, const std::string&);
+
+// Runs job on the blocking pool and waits for it; none when it ended without a result.
+std::optional<TaskOutcome> await_blocking(fw::AppHandle& app, std::function<TaskOutcome()> job) {
+  try {
+    return app.spawn_blocking<TaskOutcome>(std::move(job)).get();
+  } catch (...) {
+    // A broken promise (the job never ran) or a job that ended abnormally.
+    return std::nullopt;
+  }
+}
+
+fw::CommandResult answer(const std::optional<TaskOutcome>& outcome) {
+  if (!outcome) return fw::CommandResult::failure(kWorkerFailed);
+  if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return fw::CommandResult::failure(error->text());
+  return fw::CommandResult::success(std::get<bool>(*outcome));
+}
+
+fw::CommandResult run_record_command(fw::Invoke& call, std::string_view key, RecordTask task) {
+  auto argument = fw::take_text(call, key);
+  if (!argument) return fw::CommandResult::failure(argument.error());
+  auto window = fw::take_window(call);
+  if (!window) return fw::CommandResult::failure(window.error());
+  if (!is_own_page(window.value())) return fw::CommandResult::failure(kNotOwnPage);
+  if (!shared_signin_enabled()) return fw::CommandResult::success(false);
+  std::filesystem::path dir = signin::shared_signin_dir();
+  return answer(await_blocking(call.app, [dir, text = std::move(argument.value()), task] {
+    auto store = signin_store_in(dir);
+    return task(store, text);
+  }));
+}
+
+fw::CommandResult from_forget(const std::variant<bool, std::string>& outcome) {
+  if (auto* error = std::get_if<std::string>(&outcome)) return fw::CommandResult::failure(*error);
+  return fw::CommandResult::success(std::get<bool>(outcome));
+}
+
+}  // namespace
+
+std::variant<bool, std::string> forget_shared_record(fw::AppHandle& app) {
+  if (!shared_signin_enabled()) return false;
+  std::filesystem::path dir = signin::shared_signin_dir();
+  auto outcome = await_blocking(app, [dir] {
+    auto store = signin_store_in(dir);
+    return run_forget_task(store);
+  });
+  if (!outcome) return std::string(kWorkerFailed);
+  if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return error->text();
+  return std::get<bool>(*outcome);
+}
+
+void vesko_signin_mint(fw::Invoke call) { call.resolver.resolve(run_record_command(call, "access", run_mint_task)); }
+
+void vesko_signin_share(fw::Invoke call) { call.resolver.resolve(run_record_command(call, "ticket", run_adopt_task)); }
+
+void vesko_signin_forget(fw::Invoke call) { call.resolver.resolve(from_forget(forget_shared_record(call.app))); }
+
+void vesko_signin_forget_here(fw::Invoke call) {
+  auto window = fw::take_window(call);
+  if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
+  if (!is_own_page(window.value())) return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
+  auto forgotten = forget_shared_record(call.app);
+  if (std::holds_alternative<std::string>(forgotten)) return call.resolver.resolve(from_forget(forgotten));
+  // This window clears itself now; its own watcher must not do it a second time.
+  last_seen_signed_out_at.exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
+  log_signin("forget: this app clears its cookies now");
+  (void)window->clear_all_browsing_data();
+  const std::string& panel = default_panel_url();
+  if (url::parse(panel)) (void)window->navigate(panel);
+  call.resolver.resolve(from_forget(forgotten));
+}
+
+fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
+  fw::WindowHandle caller = window;
+  if (!is_own_page(caller)) return fw::CommandResult::failure(kNotOwnPage);
+  bool signed_in = false;
+  if (shared_signin_enabled()) {
+    auto store = signin::make_signin_store();
+    signed_in = std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(store.vault));
+  }
+  fw::Json state = fw::Json::object();
+  state["signed_in"] = signed_in;
+  return fw::CommandResult::success(std::move(state));
+}
+
+}  // namespace shell

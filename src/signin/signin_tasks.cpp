@@ -1,0 +1,93 @@
+#include "src/signin/signin_tasks.h"
+
+#include "shared-signin/src/record.h"
+#include "src/signin/device_lock_guard.h"
+#include "src/signin/signin_log.h"
+#include "shared-signin/src/text/utf8.h"
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace shell {
+namespace {
+
+using signin::SigninError;
+
+SigninError error_for(signin::NetError error) {
+  switch (error) {
+    case signin::NetError::Refused: return SigninError{SigninError::Kind::Refused, {}};
+    case signin::NetError::Unavailable: return SigninError{SigninError::Kind::Failed, "unavailable"};
+    case signin::NetError::BadReply: return SigninError{SigninError::Kind::Failed, "bad-reply"};
+  }
+  return SigninError{SigninError::Kind::Failed, "unavailable"};
+}
+
+SigninError busy() { return SigninError{SigninError::Kind::Busy, {}}; }
+SigninError no_vault() { return SigninError{SigninError::Kind::NoVault, {}}; }
+
+// Under the lock: a ticket (just minted, or the page's) is redeemed and its session stored as the record.
+std::optional<SigninError> store_session_record(signin::SigninStore& store, std::string_view ticket) {
+  auto session = signin::fetch_client_session(store.client, ticket);
+  if (auto* error = std::get_if<signin::NetError>(&session)) return error_for(*error);
+  const auto& fetched = std::get<signin::ClientSession>(session);
+  auto record = signin::new_shared_record(fetched.user_id, fetched.refresh_token);
+  if (!record) return no_vault();
+  if (signin::store_shared_record(store.vault, signin::shared_record_json(*record))) return no_vault();
+  return std::nullopt;
+}
+
+std::optional<SigninError> mint_under_lock(signin::SigninStore& store, const std::string& access) {
+  auto ticket = signin::mint_ticket(store.client, access);
+  if (auto* error = std::get_if<signin::NetError>(&ticket)) return error_for(*error);
+  return store_session_record(store, std::get<std::string>(ticket));
+}
+
+template <class UnderLock>
+std::optional<SigninError> with_device_lock(signin::SigninStore& store, UnderLock&& work) {
+  ScopedDeviceLock lock(signin::acquire_device_lock(store.dir, store.lock_timeout));
+  if (!lock.held()) return busy();
+  auto outcome = work();
+  lock.release();
+  return outcome;
+}
+
+TaskOutcome logged(std::string_view step, std::optional<SigninError> failure) {
+  if (failure) {
+    log_signin(std::string(step) + ": " + failure->text());
+    return *failure;
+  }
+  log_signin(std::string(step) + ": shared record written");
+  return true;
+}
+
+}  // namespace
+
+signin::SigninStore signin_store_in(const std::filesystem::path& dir) {
+  return signin::SigninStore{dir, signin::vault_identity(), signin::signin_http_client(),
+                             std::chrono::milliseconds(3000)};
+}
+
+TaskOutcome run_mint_task(signin::SigninStore& store, const std::string& access) {
+  if (signin::text::trim_unicode_space(access).empty()) return logged("mint", SigninError{SigninError::Kind::Failed, "bad-token"});
+  // The trimmed text only decides emptiness; the platform gets the token as the page sent it.
+  return logged("mint", with_device_lock(store, [&] { return mint_under_lock(store, access); }));
+}
+
+TaskOutcome run_adopt_task(signin::SigninStore& store, const std::string& ticket) {
+  if (signin::text::trim_unicode_space(ticket).empty()) return logged("adopt", SigninError{SigninError::Kind::Failed, "bad-ticket"});
+  return logged("adopt", with_device_lock(store, [&] { return store_session_record(store, ticket); }));
+}
+
+TaskOutcome run_forget_task(signin::SigninStore& store) {
+  auto outcome = signin::logout_shared_session(store);
+  if (auto* error = std::get_if<SigninError>(&outcome)) {
+    log_signin("forget: " + error->text());
+    return *error;
+  }
+  const bool removed = std::get<bool>(outcome);
+  log_signin(removed ? "forget: record removed" : "forget: no record");
+  return removed;
+}
+
+}  // namespace shell
