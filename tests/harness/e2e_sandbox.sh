@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs an end-to-end test command in a sandbox of its own: private network (loopback only) in which the
 # test hosts resolve to 127.0.0.1, the test CA trusted system-wide, its own X server, its own process
-# namespace (everything started inside ends with it), and a private D-Bus session with gnome-keyring.
+# namespace (everything started inside ends with it), a window manager, and a private D-Bus session with gnome-keyring.
 # Usage: e2e_sandbox.sh CMD [ARGS...]     (VESKO_TEST_CA_DIR: where the test CA is kept)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,12 +27,17 @@ mount --bind "$VESKO_TEST_CA_DIR/bundle.pem" /etc/ssl/certs/ca-certificates.crt
 export SSL_CERT_FILE=/etc/ssl/certs/ca-certificates.crt
 unset SSL_CERT_DIR CURL_CA_BUNDLE REQUESTS_CA_BUNDLE http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 
-# A private X socket directory, so display :1 is ours whatever else runs on the machine.
+# A private X socket directory; Xvfb picks a display number whose lock file in /tmp is free.
 mkdir -p /tmp/.X11-unix
 mount -t tmpfs tmpfs /tmp/.X11-unix
-Xvfb :1 -nolisten tcp -screen 0 1920x1080x24 >"$scratch/xvfb.log" 2>&1 &
-for _ in $(seq 1 100); do [ -S /tmp/.X11-unix/X1 ] && break; sleep 0.05; done
-export DISPLAY=:1
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+for _ in $(seq 1 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
+display="$(head -n1 "$scratch/display" 2>/dev/null || true)"
+if [ -z "$display" ]; then echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; fi
+export DISPLAY=":$display"
+# A window manager, so maximise, full screen and focus behave as on a desktop.
+openbox --sm-disable >"$scratch/wm.log" 2>&1 &
+for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
 export WEBKIT_DISABLE_DMABUF_RENDERER=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
 export VESKO_SANDBOX_SCRATCH="$scratch"
 "$here/keyring_session.sh" "$@"
