@@ -5,6 +5,7 @@
 #include "access_grant.h"
 #include "permission_manifests.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,13 +15,23 @@
 
 namespace config {
 
+// A window the framework would create by itself at start. The program configures none: every
+// window is created by the shell's own code.
+struct WindowConfig {
+  std::string label;
+  std::string url;
+};
+
 struct AppConfig {
   std::string product_name;
   std::string version;
   std::string identifier;
-  std::string frontend_dist;
-  std::vector<std::string> bundle_icons;
+  std::string frontend_dist;  // relative to the directory that holds the configuration
+  std::vector<std::string> bundle_icons;  // absolute paths, used only when packaging
+  std::vector<WindowConfig> windows;
   bool global_page_api = true;
+  std::optional<std::string> content_security_policy;
+  std::map<std::string, std::string> plugins;  // plugin name -> its configuration text
 };
 
 struct SemVer {
@@ -28,6 +39,8 @@ struct SemVer {
   std::string pre, build;
   bool operator==(const SemVer&) const = default;
 };
+// "MAJOR.MINOR.PATCH" with an optional "-pre.release" and "+build.meta" part; nothing when the
+// text is not such a version.
 std::optional<SemVer> parse_semver(std::string_view text);
 
 struct PackageInfo {
@@ -40,8 +53,12 @@ struct PackageInfo {
 
 struct Icon {
   uint32_t width = 0, height = 0;
-  const uint8_t* rgba = nullptr;  // width*height*4 bytes, static
+  const uint8_t* rgba = nullptr;  // width*height*4 bytes of straight RGBA, static
+  size_t size() const { return size_t{width} * height * 4; }
 };
+
+// The 32x32 default window icon (static pixels).
+Icon default_window_icon();
 
 // Embedded front-end files, stored brotli-compressed.
 class EmbeddedAssets {
@@ -51,8 +68,14 @@ class EmbeddedAssets {
     size_t size;
   };
   explicit EmbeddedAssets(std::map<std::string, Entry, std::less<>> table) : table_(std::move(table)) {}
-  std::optional<std::string> get(std::string_view path) const;  // decompressed
+  // The decompressed bytes of the asset stored under exactly this path; nothing for any other
+  // path (or for stored data that does not decompress).
+  std::optional<std::string> get(std::string_view path) const;
   std::vector<std::string> list() const;
+  // Content security policy hashes: none for every page.
+  std::vector<std::string> global_csp_hashes() const { return {}; }
+  std::map<std::string, std::vector<std::string>> page_csp_hashes() const { return {}; }
+
  private:
   std::map<std::string, Entry, std::less<>> table_;
 };
@@ -69,6 +92,7 @@ struct AppContext {
   AccessGrant grant;
 };
 
+// Pure data construction: no file, network or window work.
 AppContext build_app_context(EmbeddedAssets assets);
 
 }  // namespace config
