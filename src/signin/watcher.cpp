@@ -21,9 +21,8 @@ WatchedView watched_view(fw::WindowHandle window) {
   };
 }
 
-bool check_signed_out_elsewhere(WatchedView& view, const std::filesystem::path& signin_dir,
-                                const std::string& start_url) {
-  const int64_t marker = signin::read_signed_out_at(signin_dir);
+bool check_signed_out_elsewhere(WatchedView& view, const std::string& start_url) {
+  const int64_t marker = signin::read_signed_out_at(signin::shared_signin_dir());
   if (marker > last_seen_signed_out_at.load()) {
     last_seen_signed_out_at.exchange(marker);
     log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
@@ -35,14 +34,20 @@ bool check_signed_out_elsewhere(WatchedView& view, const std::filesystem::path& 
 
 bool check_signed_out_elsewhere(fw::WindowHandle& window, const std::string& start_url) {
   WatchedView view = watched_view(window);
-  return check_signed_out_elsewhere(view, signin::shared_signin_dir(), start_url);
+  return check_signed_out_elsewhere(view, start_url);
 }
 
-void watch_signed_out(fw::WindowHandle window, std::string start_url, const Sleep& sleep) {
-  const Sleep& pause = sleep ? sleep : Sleep([](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); });
+void watch_signed_out(WatchedView view, const std::string& start_url, const Sleep& sleep) {
+  const auto pause = [&](std::chrono::nanoseconds d) {
+    if (sleep) {
+      sleep(d);
+    } else {
+      std::this_thread::sleep_for(d);
+    }
+  };
   do {
     pause(kWatchInterval);
-  } while (check_signed_out_elsewhere(window, start_url));
+  } while (check_signed_out_elsewhere(view, start_url));
 }
 
 void install_signed_out_watch(fw::WindowHandle main_window, const std::string& start_url) {
@@ -56,7 +61,9 @@ void install_signed_out_watch(fw::WindowHandle main_window, const std::string& s
     }
   });
   try {
-    std::thread(watch_signed_out, std::move(main_window), start_url, Sleep{}).detach();
+    std::thread([view = watched_view(std::move(main_window)), start_url]() mutable {
+      watch_signed_out(std::move(view), start_url);
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the focus check still runs.
   }

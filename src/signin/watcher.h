@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -23,15 +22,15 @@ struct WatchedView {
 };
 WatchedView watched_view(fw::WindowHandle window);
 
-// True while the main web view is there and watching goes on.
+// Reacts once to a sign-out marker newer than the last one seen: clears the web view's data and
+// sends it to start_url. True while the web view is there and watching goes on.
 bool check_signed_out_elsewhere(fw::WindowHandle& window, const std::string& start_url);
-bool check_signed_out_elsewhere(WatchedView& view, const std::filesystem::path& signin_dir,
-                                const std::string& start_url);
+bool check_signed_out_elsewhere(WatchedView& view, const std::string& start_url);
 
 using Sleep = std::function<void(std::chrono::nanoseconds)>;
 inline constexpr std::chrono::nanoseconds kWatchInterval = std::chrono::milliseconds(1500);
-// The watcher thread's body: sleep, check, until a check gives false.
-void watch_signed_out(fw::WindowHandle window, std::string start_url, const Sleep& sleep = {});
+// The watcher thread's body: sleep, check, until a check gives false. An empty sleep sleeps for real.
+void watch_signed_out(WatchedView view, const std::string& start_url, const Sleep& sleep = {});
 
 // Registers the focus check on the main window, then starts the detached watcher thread.
 void install_signed_out_watch(fw::WindowHandle main_window, const std::string& start_url);
