@@ -17,10 +17,14 @@ struct SharedRecord {
 };
 
 bool is_token_text(std::string_view s);
+// v is 1, user_id 1 to 64 of [A-Za-z0-9_-], refresh_token 16 to 4096 token characters.
+bool is_valid_shared_record(const SharedRecord& record);
 std::optional<SharedRecord> new_shared_record(std::string_view user_id, std::string_view refresh_token);
 std::string shared_record_json(const SharedRecord& record);
 // The strict reader: none for anything that is not a valid record.
 std::optional<SharedRecord> parse_shared_record(std::string_view text);
+// The strict reader without the field rules: any v of 0 to 255, any texts.
+std::optional<SharedRecord> parse_shared_record_fields(std::string_view text);
 
 struct VaultIdentity {
   std::string service;

@@ -12,6 +12,8 @@ namespace signin {
 
 // Wall-clock milliseconds since the Unix epoch; 0 before the epoch.
 int64_t now_millis();
+// The same for a given wall-clock time: whole seconds x 1000 plus the truncated milliseconds of the rest.
+int64_t millis_since_epoch(std::chrono::system_clock::time_point t);
 
 // VESKO_SIGNIN_DIR, else <XDG_RUNTIME_DIR or TMPDIR or /tmp>/vesko-signin-<fnv of HOME>. Touches no file.
 std::filesystem::path shared_signin_dir();

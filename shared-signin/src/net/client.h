@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +17,20 @@ const char* net_error_text(NetError e);  // "refused", "unavailable", "bad-reply
 
 struct HttpReply;  // a received reply whose body has not been read yet
 
+// The sign-in client's settings; the defaults are the ones every sign-in operation uses.
+struct HttpClientOptions {
+  std::chrono::milliseconds connect_timeout{4000};
+  // Until the reply headers are in, and counted afresh for reading the body.
+  std::chrono::milliseconds reply_timeout{8000};
+  std::string user_agent = "VeskoDesktop-Signin/0.1.0";
+};
+
+// Proxies come from the usual environment variables, redirects are followed (to https addresses only), and the
+// CA bundle comes from SSL_CERT_FILE and SSL_CERT_DIR when they are set. Nothing is logged.
 class HttpClient {
  public:
   // origin: the platform web origin every call's path is appended to.
-  explicit HttpClient(std::string origin);
+  explicit HttpClient(std::string origin, HttpClientOptions options = {});
   ~HttpClient();
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;

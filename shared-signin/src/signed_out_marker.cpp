@@ -1,0 +1,82 @@
+#include "signin_dir.h"
+#include "text/utf8.h"
+#include "unique_fd.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace signin {
+namespace {
+
+constexpr const char kMarkerName[] = "signed-out-at";
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// An optional single '+' or '-', then one or more ASCII digits, within the signed 64-bit range.
+std::optional<int64_t> parse_signed_decimal(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  // from_chars takes the minus sign itself but not a plus sign.
+  const std::string_view number = text.front() == '+' ? digits : text;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+int64_t read_signed_out_at(const std::filesystem::path& dir) {
+  const auto content = read_whole_file(dir / kMarkerName);
+  if (!content || !text::is_valid_utf8(*content)) return 0;
+  return parse_signed_decimal(text::trim_unicode_space(*content)).value_or(0);
+}
+
+void advance_signed_out_at(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+
+  const int64_t previous = read_signed_out_at(dir);
+  // The largest value cannot be exceeded; it stays the largest rather than wrapping round.
+  const int64_t after_previous = previous == std::numeric_limits<int64_t>::max() ? previous : previous + 1;
+  const int64_t value = std::max(now_millis(), after_previous);
+
+  UniqueFd fd(::open((dir / kMarkerName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return;
+  write_all(fd.get(), std::to_string(value) + "\n");
+}
+
+}  // namespace signin

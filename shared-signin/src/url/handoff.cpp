@@ -1,0 +1,59 @@
+#include "url/handoff.h"
+
+#include "text/utf8.h"
+
+#include <build_settings.h>
+
+namespace signin {
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                            b == '-' || b == '.' || b == '_' || b == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string safe_next_path(std::string_view text) {
+  std::string_view rest = text::trim_unicode_space(text);
+  if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos)
+    rest.remove_prefix(scheme_end + 3);
+
+  const auto start = rest.find_first_of("/?#");
+  if (start == std::string_view::npos) return "/";
+  std::string path;
+  if (rest[start] != '/') path = "/";
+  path.append(rest.substr(start));
+
+  // A path that begins with "//" would be read as another host.
+  std::size_t extra_slashes = 0;
+  while (path.size() - extra_slashes > 1 && path.compare(extra_slashes, 2, "//") == 0) ++extra_slashes;
+  path.erase(0, extra_slashes);
+  return path;
+}
+
+std::string session_handoff_url(std::string_view origin, std::string_view ticket, std::string_view next_path) {
+  std::string url(origin);
+  url += "/api/sso/session?ticket=";
+  url += percent_encode(ticket);
+  url += "&next=";
+  url += percent_encode(next_path);
+  return url;
+}
+
+std::string session_handoff_url(std::string_view ticket, std::string_view next_path) {
+  return session_handoff_url(settings::kPlatformOrigin, ticket, next_path);
+}
+
+}  // namespace signin

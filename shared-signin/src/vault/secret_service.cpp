@@ -1,0 +1,332 @@
+#include "vault/secret_service.h"
+
+#include "text/utf8.h"
+#include "vault/session_bus.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace signin::vault {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kConnectTimeout = 5s;
+constexpr int kCallTimeoutMs = 5000;
+
+constexpr char kSecretsName[] = "org.freedesktop.secrets";
+constexpr char kServicePath[] = "/org/freedesktop/secrets";
+constexpr char kServiceInterface[] = "org.freedesktop.Secret.Service";
+constexpr char kCollectionInterface[] = "org.freedesktop.Secret.Collection";
+constexpr char kItemInterface[] = "org.freedesktop.Secret.Item";
+constexpr char kSessionInterface[] = "org.freedesktop.Secret.Session";
+constexpr char kPromptInterface[] = "org.freedesktop.Secret.Prompt";
+constexpr char kBusName[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
+constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
+constexpr char kNoObject[] = "/";
+
+constexpr char kItemLabel[] = "Vesko desktop sign-in";
+constexpr char kContentType[] = "text/plain";
+
+std::mutex& vault_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+VaultError describe(const char* method, const GError* error) {
+  if (error == nullptr) return VaultError{std::string("Secret Service ") + method + ": unknown error"};
+  CharsPtr remote(g_dbus_error_get_remote_error(error));
+  if (remote) {
+    const std::string_view name(remote.get());
+    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
+      return VaultError{"no Secret Service on the session bus"};
+    if (name == "org.freedesktop.Secret.Error.IsLocked") return VaultError{"the Secret Service collection is locked"};
+  }
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+    return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
+  ErrorPtr copy(g_error_copy(error));
+  g_dbus_error_strip_remote_error(copy.get());
+  return VaultError{std::string("Secret Service ") + method + ": " + copy->message};
+}
+
+std::string object_path_at(GVariant* tuple, gsize index) {
+  const gchar* path = nullptr;
+  g_variant_get_child(tuple, index, "&o", &path);
+  return path;
+}
+
+struct PromptWait {
+  bool completed = false;
+  bool dismissed = false;
+  bool service_gone = false;
+  VariantPtr result;
+};
+
+void on_prompt_completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                         GVariant* parameters, gpointer data) {
+  auto* wait = static_cast<PromptWait*>(data);
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)"))) return;
+  gboolean dismissed = FALSE;
+  GVariant* result = nullptr;
+  g_variant_get(parameters, "(bv)", &dismissed, &result);
+  wait->dismissed = dismissed;
+  wait->result.reset(result);
+  wait->completed = true;
+}
+
+void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                      gpointer data) {
+  const gchar* new_owner = nullptr;
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) return;
+  g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &new_owner);
+  if (new_owner == nullptr || *new_owner == '\0') static_cast<PromptWait*>(data)->service_gone = true;
+}
+
+void on_connection_closed(GDBusConnection*, gboolean, GError*, gpointer data) {
+  static_cast<PromptWait*>(data)->service_gone = true;
+}
+
+// A signal subscription that ends with its scope.
+class Subscription {
+ public:
+  Subscription(GDBusConnection* connection, guint id) : connection_(connection), id_(id) {}
+  ~Subscription() { g_dbus_connection_signal_unsubscribe(connection_, id_); }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+ private:
+  GDBusConnection* connection_;
+  guint id_;
+};
+
+class SignalHandler {
+ public:
+  SignalHandler(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  ~SignalHandler() { g_signal_handler_disconnect(instance_, id_); }
+  SignalHandler(const SignalHandler&) = delete;
+  SignalHandler& operator=(const SignalHandler&) = delete;
+
+ private:
+  gpointer instance_;
+  gulong id_;
+};
+
+}  // namespace
+
+VaultEntry::VaultEntry(OpenKey, const VaultIdentity& id)
+    : one_at_a_time_(vault_mutex()),
+      context_(g_main_context_new()),
+      attributes_{{"service", id.service}, {"username", id.user}, {"target", "default"}} {
+  g_main_context_push_thread_default(context_.get());
+}
+
+VaultEntry::~VaultEntry() {
+  if (!session_path_.empty()) call_service(session_path_.c_str(), kSessionInterface, "Close", nullptr, "()");
+  if (connection_) {
+    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+    connection_.reset();
+  }
+  // Let the connection's last notifications run, so nothing in the context keeps it alive.
+  while (g_main_context_iteration(context_.get(), FALSE)) {
+  }
+  g_main_context_pop_thread_default(context_.get());
+}
+
+std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id) {
+  auto entry = std::make_unique<VaultEntry>(VaultEntry::OpenKey{}, id);
+  if (auto error = entry->open()) return *error;
+  return entry;
+}
+
+std::optional<VaultError> VaultEntry::open() {
+  auto connected = connect_session_bus(kConnectTimeout);
+  if (auto* error = std::get_if<std::string>(&connected)) return VaultError{*error};
+  connection_ = std::move(std::get<GObjectPtr<GDBusConnection>>(connected));
+
+  // Asking the bus first answers at once when no Secret Service runs; nothing is ever started for us.
+  auto owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
+  if (auto* error = std::get_if<VaultError>(&owner)) return *error;
+  const gchar* unique_name = nullptr;
+  g_variant_get(std::get<VariantPtr>(owner).get(), "(&s)", &unique_name);
+  service_owner_ = unique_name;
+
+  auto session = call_service(kServicePath, kServiceInterface, "OpenSession",
+                              g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+  if (auto* error = std::get_if<VaultError>(&session)) return *error;
+  session_path_ = object_path_at(std::get<VariantPtr>(session).get(), 1);
+  return std::nullopt;
+}
+
+std::variant<VariantPtr, VaultError> VaultEntry::call(const std::string& destination, const char* path,
+                                                      const char* interface, const char* method,
+                                                      GVariant* parameters, const char* reply_type) {
+  GError* raw_error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(connection_.get(), destination.c_str(), path, interface, method,
+                                                parameters, G_VARIANT_TYPE(reply_type),
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw_error);
+  ErrorPtr error(raw_error);
+  if (reply == nullptr) return describe(method, error.get());
+  return VariantPtr(reply);
+}
+
+std::variant<VariantPtr, VaultError> VaultEntry::call_service(const char* path, const char* interface,
+                                                              const char* method, GVariant* parameters,
+                                                              const char* reply_type) {
+  return call(service_owner_, path, interface, method, parameters, reply_type);
+}
+
+std::variant<VariantPtr, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
+  PromptWait wait;
+  GDBusConnection* connection = connection_.get();
+  // Subscribed before the prompt is shown, so its answer cannot be missed; delivered in this thread's context.
+  Subscription completed(connection, g_dbus_connection_signal_subscribe(
+                                         connection, service_owner_.c_str(), kPromptInterface, "Completed",
+                                         prompt_path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                         on_prompt_completed, &wait, nullptr));
+  Subscription owner(connection, g_dbus_connection_signal_subscribe(
+                                     connection, kBusName, kBusName, "NameOwnerChanged", kBusPath,
+                                     service_owner_.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, on_owner_changed, &wait,
+                                     nullptr));
+  SignalHandler closed(connection, g_signal_connect(connection, "closed", G_CALLBACK(on_connection_closed), &wait));
+
+  auto shown = call_service(prompt_path.c_str(), kPromptInterface, "Prompt", g_variant_new("(s)", ""), "()");
+  if (auto* error = std::get_if<VaultError>(&shown)) return *error;
+  // The desktop's prompt may stay up as long as the user likes: it is neither timed out nor dismissed here.
+  while (!wait.completed && !wait.service_gone) g_main_context_iteration(context_.get(), TRUE);
+
+  if (!wait.completed) return VaultError{"the Secret Service went away during a prompt"};
+  if (wait.dismissed) return VaultError{"the Secret Service prompt was dismissed"};
+  if (!wait.result) return VaultError{"the Secret Service prompt gave no result"};
+  return std::move(wait.result);
+}
+
+std::optional<VaultError> VaultEntry::unlock_if_locked(const std::string& path, const char* interface) {
+  auto locked = call_service(path.c_str(), kPropertiesInterface, "Get", g_variant_new("(ss)", interface, "Locked"),
+                             "(v)");
+  // A service that does not report the property is taken as unlocked; a locked object fails the next call.
+  if (!std::holds_alternative<VariantPtr>(locked)) return std::nullopt;
+  GVariant* boxed = nullptr;
+  g_variant_get(std::get<VariantPtr>(locked).get(), "(v)", &boxed);
+  VariantPtr value(boxed);
+  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) || !g_variant_get_boolean(value.get()))
+    return std::nullopt;
+
+  const gchar* objects[] = {path.c_str()};
+  auto unlocked = call_service(kServicePath, kServiceInterface, "Unlock",
+                               g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)");
+  if (auto* error = std::get_if<VaultError>(&unlocked)) return *error;
+  GVariant* reply = std::get<VariantPtr>(unlocked).get();
+  const std::string prompt = object_path_at(reply, 1);
+  if (prompt != kNoObject) {
+    auto done = run_prompt(prompt);
+    if (auto* error = std::get_if<VaultError>(&done)) return *error;
+    return std::nullopt;
+  }
+  VariantPtr list(g_variant_get_child_value(reply, 0));
+  for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
+    if (object_path_at(list.get(), i) == path) return std::nullopt;
+  }
+  return VaultError{"the Secret Service did not unlock the collection"};
+}
+
+std::variant<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
+  auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+  if (auto* error = std::get_if<VaultError>(&alias)) return *error;
+  Lookup lookup;
+  lookup.collection = object_path_at(std::get<VariantPtr>(alias).get(), 0);
+  if (lookup.collection == kNoObject) return Lookup{};
+  if (auto error = unlock_if_locked(lookup.collection, kCollectionInterface)) return *error;
+
+  GVariantBuilder attributes;
+  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+  for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
+  auto found = call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
+                            g_variant_new("(a{ss})", &attributes), "(ao)");
+  if (auto* error = std::get_if<VaultError>(&found)) return *error;
+  VariantPtr items(g_variant_get_child_value(std::get<VariantPtr>(found).get(), 0));
+  const gsize count = g_variant_n_children(items.get());
+  if (count > 1) return VaultError{"several Secret Service items match the sign-in entry"};
+  if (count == 1) {
+    lookup.item = object_path_at(items.get(), 0);
+    if (auto error = unlock_if_locked(*lookup.item, kItemInterface)) return *error;
+  }
+  return lookup;
+}
+
+GVariant* VaultEntry::secret_struct(std::string_view text) const {
+  GVariant* no_parameters = g_variant_new_array(G_VARIANT_TYPE_BYTE, nullptr, 0);
+  GVariant* value = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+  return g_variant_new("(o@ay@ays)", session_path_.c_str(), no_parameters, value, kContentType);
+}
+
+SecretText VaultEntry::get_secret() {
+  auto lookup = find_item();
+  if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
+  const auto& item = std::get<Lookup>(lookup).item;
+  if (!item) return NoMatchingItem{};
+
+  auto reply = call_service(item->c_str(), kItemInterface, "GetSecret", g_variant_new("(o)", session_path_.c_str()),
+                            "((oayays))");
+  if (auto* error = std::get_if<VaultError>(&reply)) return *error;
+  VariantPtr secret(g_variant_get_child_value(std::get<VariantPtr>(reply).get(), 0));
+  VariantPtr value(g_variant_get_child_value(secret.get(), 2));
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value.get(), &size, 1));
+  std::string text(bytes != nullptr ? bytes : "", size);
+  if (!text::is_valid_utf8(text)) return VaultError{"the sign-in entry's secret is not UTF-8 text"};
+  return text;
+}
+
+std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
+  auto lookup = find_item();
+  if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
+  const auto& [collection, item] = std::get<Lookup>(lookup);
+
+  if (item) {
+    auto replaced = call_service(item->c_str(), kItemInterface, "SetSecret",
+                                 g_variant_new("(@(oayays))", secret_struct(text)), "()");
+    if (auto* error = std::get_if<VaultError>(&replaced)) return *error;
+    return std::nullopt;
+  }
+  if (collection.empty()) return VaultError{"the Secret Service has no default collection"};
+
+  GVariantBuilder attributes;
+  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+  for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(kItemLabel));
+  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
+                        g_variant_builder_end(&attributes));
+  // Never replace: an item that matched nothing above is no item of ours to overwrite.
+  auto created = call_service(collection.c_str(), kCollectionInterface, "CreateItem",
+                              g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties),
+                                            secret_struct(text), FALSE),
+                              "(oo)");
+  if (auto* error = std::get_if<VaultError>(&created)) return *error;
+  const std::string prompt = object_path_at(std::get<VariantPtr>(created).get(), 1);
+  if (prompt != kNoObject) {
+    auto done = run_prompt(prompt);
+    if (auto* error = std::get_if<VaultError>(&done)) return *error;
+  }
+  return std::nullopt;
+}
+
+std::optional<VaultError> VaultEntry::delete_item() {
+  auto lookup = find_item();
+  if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
+  const auto& item = std::get<Lookup>(lookup).item;
+  if (!item) return std::nullopt;
+
+  auto deleted = call_service(item->c_str(), kItemInterface, "Delete", nullptr, "(o)");
+  if (auto* error = std::get_if<VaultError>(&deleted)) return *error;
+  const std::string prompt = object_path_at(std::get<VariantPtr>(deleted).get(), 0);
+  if (prompt != kNoObject) {
+    auto done = run_prompt(prompt);
+    if (auto* error = std::get_if<VaultError>(&done)) return *error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace signin::vault
