@@ -28,4 +28,10 @@ fw::CommandResult vesko_update_begin(UpdateSlot& slot, const std::string& filena
 fw::CommandResult vesko_update_chunk(fw::AppHandle& app, UpdateSlot& slot, const std::string& data);
 fw::CommandResult vesko_update_install(fw::AppHandle& app, UpdateSlot& slot);
 
+// Emits "vesko://update-progress" {"received", "total", "percent"} to every listener.
+void emit_update_progress(fw::AppHandle& app, uint64_t received, uint64_t total, int32_t percent);
+
+// Body of the delayed-exit thread started after an installer: ends the program with 0 after 900 ms.
+void exit_after_installer_start(fw::AppHandle app);
+
 }  // namespace shell

@@ -1,0 +1,98 @@
+#include "commands/child_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <system_error>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace shell {
+namespace {
+
+std::string os_error_text(int code) { return std::strerror(code); }
+
+class SpawnActions {
+ public:
+  SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
+  ~SpawnActions() {
+    if (ok_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  bool ok() const { return ok_; }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+};
+
+fw::Result<pid_t> spawn(const ChildCommand& command) {
+  std::vector<char*> argv;
+  argv.reserve(command.args.size() + 2);
+  argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const auto& a : command.args) {
+    if (a.find('\0') != std::string::npos) return fw::err("argument contains a NUL character");
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  if (command.program.empty() || command.program.find('\0') != std::string::npos)
+    return fw::err(os_error_text(ENOENT));
+
+  SpawnActions actions;
+  if (!actions.ok()) return fw::err(os_error_text(ENOMEM));
+  if (command.streams == Streams::OutputsToDevNull) {
+    if (posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
+        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0)
+      return fw::err(os_error_text(ENOMEM));
+  }
+  const bool search = command.program.find('/') == std::string::npos;
+  pid_t pid = -1;
+  int rc = 0;
+  // A file we just wrote may still be open for writing in a child forked by another thread for a
+  // moment (ETXTBSY); give that child the time to reach its exec.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    rc = search ? posix_spawnp(&pid, command.program.c_str(), actions.get(), nullptr, argv.data(), environ)
+                : posix_spawn(&pid, command.program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (rc != ETXTBSY) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (rc != 0) return fw::err(os_error_text(rc));
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+fw::Result<int> run_and_wait(const ChildCommand& command) {
+  auto pid = spawn(command);
+  if (!pid) return fw::err(pid.error());
+  return wait_for(*pid);
+}
+
+fw::Result<void> start_detached(const ChildCommand& command) {
+  auto pid = spawn(command);
+  if (!pid) return fw::err(pid.error());
+  const pid_t child = *pid;
+  try {
+    std::thread([child] { wait_for(child); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to reap it: the child still runs, and is reaped when the shell ends.
+  }
+  return {};
+}
+
+}  // namespace shell

@@ -1,0 +1,99 @@
+#include "commands/update_dir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shell {
+namespace {
+
+fw::Result<void> make_dirs(const std::filesystem::path& dir) {
+  std::filesystem::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    if (part == partial.root_path() || part.empty()) continue;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return fw::err(os_error_text(errno));
+  }
+  return {};
+}
+
+// Appends U+FFFD for one bad byte.
+void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
+
+size_t valid_sequence_length(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  if (lead < 0x80) return 1;
+  size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (rest.size() < len) return 0;
+  const auto second = static_cast<unsigned char>(rest[1]);
+  if (second < lo || second > hi) return 0;
+  for (size_t i = 2; i < len; ++i)
+    if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::filesystem::path update_download_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::filesystem::path base = (tmp && *tmp) ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
+  return base / "vesko-update";
+}
+
+std::string os_error_text(int code) { return std::strerror(code); }
+
+fw::Result<UniqueFd> open_private_dir(const std::filesystem::path& dir, bool create) {
+  if (create) {
+    auto made = make_dirs(dir);
+    if (!made) return fw::err(made.error());
+  }
+  struct stat link_info {};
+  if (::lstat(dir.c_str(), &link_info) != 0) return fw::err(os_error_text(errno));
+  if (S_ISLNK(link_info.st_mode)) return fw::err("unsafe update directory: " + display_path(dir) + " is a symbolic link");
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return fw::err(os_error_text(errno));
+  // Checked on what was opened, so a swap after the lstat above changes nothing.
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fw::err(os_error_text(errno));
+  if (info.st_uid != ::geteuid())
+    return fw::err("unsafe update directory: " + display_path(dir) + " belongs to another user");
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return fw::err("unsafe update directory: " + display_path(dir) + " is writable by others");
+  return fd;
+}
+
+std::string display_path(const std::filesystem::path& path) {
+  const std::string& raw = path.native();
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t pos = 0; pos < raw.size();) {
+    const size_t len = valid_sequence_length(std::string_view(raw).substr(pos));
+    if (len == 0) {
+      append_replacement(out);
+      ++pos;
+    } else {
+      out.append(raw, pos, len);
+      pos += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace shell

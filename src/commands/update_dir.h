@@ -1,0 +1,27 @@
+// The update download directory: private to this user, never a link, never writable by others.
+#pragma once
+
+#include "commands/update_fd.h"
+#include "framework/result.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// "vesko-update" in TMPDIR (when set and not empty), else in /tmp.
+std::filesystem::path update_download_dir();
+
+// Creates the directory and any missing parents with mode 0700, then opens it and checks that it is
+// a real directory (not a symbolic link), owned by the effective user and writable by nobody else.
+// The operating system's error text, or "unsafe update directory: ..." for one that is not private.
+fw::Result<UniqueFd> open_private_dir(const std::filesystem::path& dir, bool create);
+
+// The operating system's text for an error number.
+std::string os_error_text(int code);
+
+// A path as valid UTF-8 text: bytes that are not UTF-8 become U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+
+}  // namespace shell
