@@ -146,8 +146,8 @@ class RecordSax final : public nlohmann::json_sax<json> {
 
 std::optional<SharedRecord> parse_shared_record_fields(std::string_view text) {
   // JSON allows only blank, tab, line feed and carriage return around the value; the library would also
-  // skip a byte order mark.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  // skip a byte order mark, and it takes a NUL byte (never valid in JSON text) for the end of the input.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF" || text.find('\0') != std::string_view::npos) return std::nullopt;
   RecordSax sax;
   bool parsed = false;
   try {

@@ -1,0 +1,186 @@
+#include "signin_dir.h"
+#include "signin_test_env.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using signin::DeviceLock;
+using signin::LockBusy;
+using signin::LockIoError;
+
+// Time stands still except when the lock sleeps; every sleep is recorded.
+struct FakeClock {
+  std::chrono::steady_clock::time_point monotonic{std::chrono::hours(1000)};
+  std::chrono::system_clock::time_point wall = std::chrono::system_clock::now();
+  std::vector<std::chrono::milliseconds> sleeps;
+
+  signin::LockClock lock_clock() {
+    signin::LockClock clock;
+    clock.monotonic = [this] { return monotonic; };
+    clock.wall = [this] { return wall; };
+    clock.sleep = [this](std::chrono::milliseconds d) {
+      sleeps.push_back(d);
+      monotonic += d;
+    };
+    return clock;
+  }
+};
+
+std::chrono::system_clock::time_point mtime_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+class DeviceLockTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir() const { return tmp_.path() / "parent" / "signin"; }
+  std::filesystem::path lock_file() const { return dir() / "device.lock"; }
+  // A lock another process holds: its text is never read.
+  void hold_foreign_lock() { signin_test::write_file(lock_file(), "4242\n"); }
+
+  signin_test::TempDir tmp_;
+  FakeClock clock_;
+  int polls_ = 0;
+};
+
+TEST_F(DeviceLockTest, acquire_creates_the_directory_and_writes_the_pid) {
+  auto result = signin::acquire_device_lock(dir(), 3000ms);
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  auto& lock = std::get<DeviceLock>(result);
+  EXPECT_TRUE(lock.held);
+  EXPECT_EQ(lock.path, lock_file());
+  EXPECT_EQ(signin_test::read_file(lock_file()), std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(std::filesystem::status(dir()).permissions(), std::filesystem::perms::owner_all);
+
+  signin::release_device_lock(lock);
+  EXPECT_FALSE(lock.held);
+  EXPECT_FALSE(std::filesystem::exists(lock_file()));
+  // Releasing again removes nothing, not even a lock someone else took meanwhile.
+  hold_foreign_lock();
+  signin::release_device_lock(lock);
+  EXPECT_TRUE(std::filesystem::exists(lock_file()));
+}
+
+TEST_F(DeviceLockTest, sets_0700_on_an_existing_directory) {
+  std::filesystem::create_directories(dir());
+  std::filesystem::permissions(dir(), std::filesystem::perms::all);
+  auto result = signin::acquire_device_lock(dir(), 0ms);
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  EXPECT_EQ(std::filesystem::status(dir()).permissions(), std::filesystem::perms::owner_all);
+  signin::release_device_lock(std::get<DeviceLock>(result));
+}
+
+TEST_F(DeviceLockTest, dropping_a_lock_does_not_release_it) {
+  {
+    auto result = signin::acquire_device_lock(dir(), 0ms);
+    ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  }
+  EXPECT_TRUE(std::filesystem::exists(lock_file()));
+  auto again = signin::acquire_device_lock(dir(), 0ms, clock_.lock_clock());
+  EXPECT_TRUE(std::holds_alternative<LockBusy>(again));
+}
+
+TEST_F(DeviceLockTest, zero_time_out_makes_exactly_one_attempt) {
+  auto free_lock = signin::acquire_device_lock(dir(), 0ms, clock_.lock_clock());
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(free_lock));
+  auto busy = signin::acquire_device_lock(dir(), 0ms, clock_.lock_clock());
+  EXPECT_TRUE(std::holds_alternative<LockBusy>(busy));
+  EXPECT_TRUE(clock_.sleeps.empty());
+  signin::release_device_lock(std::get<DeviceLock>(free_lock));
+}
+
+TEST_F(DeviceLockTest, live_holder_gives_busy_after_the_time_out_polling_every_40_ms) {
+  hold_foreign_lock();
+  auto result = signin::acquire_device_lock(dir(), 3000ms, clock_.lock_clock());
+  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  ASSERT_EQ(clock_.sleeps.size(), 75u);  // attempts at 0, 40, ... 3000 ms
+  for (const auto d : clock_.sleeps) EXPECT_EQ(d, 40ms);
+  EXPECT_TRUE(std::filesystem::exists(lock_file()));
+}
+
+TEST_F(DeviceLockTest, takes_the_lock_once_the_holder_lets_go) {
+  hold_foreign_lock();
+  auto clock = clock_.lock_clock();
+  clock.sleep = [this](std::chrono::milliseconds d) {
+    clock_.monotonic += d;
+    if (++polls_ == 3) std::filesystem::remove(lock_file());
+  };
+  auto result = signin::acquire_device_lock(dir(), 3000ms, clock);
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  EXPECT_EQ(polls_, 3);
+  signin::release_device_lock(std::get<DeviceLock>(result));
+}
+
+struct StaleCase {
+  const char* name;
+  std::chrono::system_clock::duration age;
+  bool broken;
+};
+
+TEST_F(DeviceLockTest, stale_rule_by_the_wall_clock) {
+  const std::vector<StaleCase> cases = {
+      {"exactly 20 s old", 20s, false},
+      {"20 s and 1 ns old", 20s + 1ns, true},
+      {"21 s old", 21s, true},
+      {"an hour old", 1h, true},
+      {"19.999 s old", 19999ms, false},
+      {"fresh", 0s, false},
+      {"1 ns in the future", -1ns, false},
+      {"an hour in the future", -1h, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hold_foreign_lock();
+    FakeClock clock;
+    clock.wall = mtime_of(lock_file()) + c.age;
+    auto result = signin::acquire_device_lock(dir(), 200ms, clock.lock_clock());
+    if (c.broken) {
+      ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+      EXPECT_TRUE(clock.sleeps.empty()) << "a stale lock is retried at once";
+      EXPECT_EQ(signin_test::read_file(lock_file()), std::to_string(::getpid()) + "\n");
+      signin::release_device_lock(std::get<DeviceLock>(result));
+    } else {
+      EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+      EXPECT_EQ(clock.sleeps.size(), 5u);
+      EXPECT_EQ(signin_test::read_file(lock_file()), "4242\n");
+    }
+    std::filesystem::remove(lock_file());
+  }
+}
+
+TEST_F(DeviceLockTest, stale_lock_that_cannot_be_removed_waits_out_the_time_out) {
+  // A directory in the lock's place: old enough to be stale, but not removable as a file.
+  std::filesystem::create_directories(lock_file() / "inside");
+  clock_.wall = mtime_of(lock_file()) + 1h;
+  auto result = signin::acquire_device_lock(dir(), 400ms, clock_.lock_clock());
+  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  EXPECT_EQ(clock_.sleeps.size(), 10u);
+}
+
+TEST_F(DeviceLockTest, unreadable_lock_metadata_counts_as_live) {
+  // A dangling symbolic link exists for exclusive creation but has no metadata to judge its age by.
+  std::filesystem::create_directories(dir());
+  std::filesystem::create_symlink(tmp_.path() / "nowhere", lock_file());
+  clock_.wall += 1h;
+  auto result = signin::acquire_device_lock(dir(), 80ms, clock_.lock_clock());
+  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  EXPECT_EQ(clock_.sleeps.size(), 2u);
+}
+
+TEST_F(DeviceLockTest, directory_that_cannot_be_made_is_an_io_error) {
+  signin_test::write_file(tmp_.path() / "file", "x");
+  auto result = signin::acquire_device_lock(tmp_.path() / "file" / "signin", 3000ms, clock_.lock_clock());
+  ASSERT_TRUE(std::holds_alternative<LockIoError>(result));
+  EXPECT_FALSE(std::get<LockIoError>(result).text.empty());
+  EXPECT_TRUE(clock_.sleeps.empty());
+}
+
+}  // namespace
