@@ -44,79 +44,148 @@ size_t separator_length_at(std::string_view s, size_t i) {
   return 0;
 }
 
-std::optional<std::string> idn2_label_to_ascii(const std::string& label) {
+struct Idn2Result {
+  int rc = IDN2_OK;
+  std::string text;
+};
+
+Idn2Result idn2_to_ascii(const std::string& label) {
   char* raw = nullptr;
   const int rc = idn2_to_ascii_8z(label.c_str(), &raw, IDN2_NONTRANSITIONAL);
   Idn2String out(raw);
-  if (rc != IDN2_OK || !out) return std::nullopt;
-  return std::string(out.get());
+  if (rc != IDN2_OK || !out) return {rc == IDN2_OK ? IDN2_MALLOC : rc, {}};
+  return {IDN2_OK, out.get()};
 }
 
-// libidn2 also applies the IDNA2008 hyphen rules (no "--" in the third and fourth position, no
-// leading or trailing '-'), which UTS #46 leaves off here. For such a label, run it through libidn2
-// with each hyphen replaced by a code point that is valid, maps to itself and composes with
-// nothing, then put the hyphens back.
-constexpr char32_t kHyphenStandIn = 0x4E00;
-constexpr std::string_view kHyphenStandInUtf8 = "\xE4\xB8\x80";
+// libidn2 applies two checks that UTS #46 leaves off here: the IDNA2008 hyphen rules (no "--" in
+// the third and fourth position, no leading or trailing '-') and the 63-octet label limit. Labels
+// it refuses for those reasons only are mapped and validated in a form that avoids them.
+bool is_check_we_leave_off(int rc) {
+  return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND || rc == IDN2_TOO_BIG_LABEL ||
+         rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT;
+}
 
-std::optional<std::string> label_to_ascii_ignoring_hyphen_rules(std::string_view label) {
-  std::string variant;
-  if (is_ascii(label) && starts_with_ace_prefix(label)) {
-    std::string lower;
-    append_lower(lower, label.substr(4));
-    auto decoded = punycode_decode(lower);
-    if (!decoded) return std::nullopt;
-    for (char32_t& c : *decoded) {
-      if (c == kHyphenStandIn) return std::nullopt;
-      if (c == '-') c = kHyphenStandIn;
+// Stands in for '-' while libidn2 looks at a label: valid, maps to itself, composes with nothing.
+constexpr char32_t kHyphenStandIn = 0x4E00;
+
+// Points where a label may be cut without changing its mapping or normalization: before code points
+// that never combine with what precedes them.
+bool is_safe_cut_before(char32_t c) {
+  return (c < 0x80 && c != '-' && c != '.') || (c >= 0xC0 && c <= 0x24F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+void append_label_code_points(std::u32string& out, const std::string& ascii_label_text) {
+  size_t start = 0;
+  while (true) {
+    const size_t dot = ascii_label_text.find('.', start);
+    const std::string_view part =
+        std::string_view(ascii_label_text).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::optional<std::u32string> decoded;
+    if (starts_with_ace_prefix(part)) decoded = punycode_decode(part.substr(4));
+    if (decoded) {
+      out += *decoded;
+    } else {
+      for (char c : part) out += static_cast<char32_t>(c);
     }
-    auto encoded = punycode_encode(*decoded);
-    if (!encoded) return std::nullopt;
-    variant = "xn--" + *encoded;
-  } else {
-    if (label.find(kHyphenStandInUtf8) != std::string_view::npos) return std::nullopt;
-    for (size_t i = 0; i < label.size();) {
-      const std::string_view rest = label.substr(i);
-      if (rest[0] == '-') {
-        variant += kHyphenStandInUtf8;
-        i += 1;
-      } else if (rest.starts_with("\xEF\xB9\xA3") || rest.starts_with("\xEF\xBC\x8D")) {
-        // U+FE63 SMALL HYPHEN-MINUS and U+FF0D FULLWIDTH HYPHEN-MINUS map to '-'.
-        variant += kHyphenStandInUtf8;
-        i += 3;
-      } else {
-        variant += rest[0];
-        i += 1;
+    if (dot == std::string::npos) break;
+    out += U'.';
+    start = dot + 1;
+  }
+}
+
+// UTS #46 mapping and validation of one label, through libidn2, in pieces short enough for it and
+// with hyphens replaced. Empty when libidn2 refuses a piece.
+std::optional<std::u32string> map_label_in_pieces(std::u32string code_points) {
+  for (char32_t& c : code_points) {
+    if (c == kHyphenStandIn) return std::nullopt;
+    if (c == U'-' || c == 0xFE63 || c == 0xFF0D) c = kHyphenStandIn;  // the latter two map to '-'
+  }
+  constexpr size_t kPieceLength = 8;
+  std::u32string mapped;
+  size_t start = 0;
+  while (start < code_points.size()) {
+    size_t end = code_points.size();
+    if (end - start > kPieceLength) {
+      end = start + kPieceLength;
+      while (end > start + 1 && !is_safe_cut_before(code_points[end])) --end;
+      if (end == start + 1) {
+        end = start + kPieceLength;
+        while (end < code_points.size() && !is_safe_cut_before(code_points[end])) ++end;
       }
     }
+    std::string piece;
+    for (size_t i = start; i < end; ++i) append_utf8(piece, code_points[i]);
+    const Idn2Result result = idn2_to_ascii(piece);
+    if (result.rc != IDN2_OK) return std::nullopt;
+    append_label_code_points(mapped, result.text);
+    start = end;
   }
-  auto result = idn2_label_to_ascii(variant);
-  if (!result || !starts_with_ace_prefix(*result)) return std::nullopt;
-  auto decoded = punycode_decode(std::string_view(*result).substr(4));
-  if (!decoded) return std::nullopt;
+  for (char32_t& c : mapped) {
+    if (c == kHyphenStandIn) c = U'-';
+  }
+  return mapped;
+}
+
+std::optional<std::string> encode_label(const std::u32string& mapped) {
   bool all_ascii = true;
-  for (char32_t& c : *decoded) {
-    if (c == kHyphenStandIn) c = '-';
+  for (char32_t c : mapped) {
     if (c >= 0x80) all_ascii = false;
   }
+  std::string out;
   if (all_ascii) {
-    std::string out;
-    for (char32_t c : *decoded) out += static_cast<char>(c);
+    for (char32_t c : mapped) out += static_cast<char>(c);
     return out;
   }
-  auto encoded = punycode_encode(*decoded);
-  if (!encoded) return std::nullopt;
-  return "xn--" + *encoded;
+  // A mapping may have produced '.', so encode label by label.
+  size_t start = 0;
+  while (true) {
+    size_t dot = mapped.find(U'.', start);
+    const std::u32string_view part =
+        std::u32string_view(mapped).substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
+    bool part_ascii = true;
+    for (char32_t c : part) {
+      if (c >= 0x80) part_ascii = false;
+    }
+    if (part_ascii) {
+      for (char32_t c : part) out += static_cast<char>(c);
+    } else {
+      auto encoded = punycode_encode(part);
+      if (!encoded) return std::nullopt;
+      out += "xn--";
+      out += *encoded;
+    }
+    if (dot == std::u32string::npos) break;
+    out += '.';
+    start = dot + 1;
+  }
+  return out;
 }
 
 std::optional<std::string> label_to_ascii(std::string_view label) {
-  const std::string text(label);
-  char* raw = nullptr;
-  const int rc = idn2_to_ascii_8z(text.c_str(), &raw, IDN2_NONTRANSITIONAL);
-  Idn2String out(raw);
-  if (rc == IDN2_OK && out) return std::string(out.get());
-  if (rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND) return label_to_ascii_ignoring_hyphen_rules(label);
-  return std::nullopt;
+  const Idn2Result direct = idn2_to_ascii(std::string(label));
+  if (direct.rc == IDN2_OK) return direct.text;
+  if (!is_check_we_leave_off(direct.rc)) return std::nullopt;
+
+  if (is_ascii(label)) {
+    // An A-label: it must decode to a label whose code points are all valid, that is, one that
+    // mapping leaves as it is.
+    std::string lower;
+    append_lower(lower, label);
+    auto decoded = punycode_decode(std::string_view(lower).substr(4));
+    if (!decoded || decoded->empty()) return std::nullopt;
+    bool all_ascii = true;
+    for (char32_t c : *decoded) {
+      if (c >= 0x80) all_ascii = false;
+    }
+    if (all_ascii) return std::nullopt;
+    auto mapped = map_label_in_pieces(*decoded);
+    if (!mapped || *mapped != *decoded) return std::nullopt;
+    return lower;
+  }
+  auto mapped = map_label_in_pieces(utf8_to_code_points(label));
+  if (!mapped) return std::nullopt;
+  return encode_label(*mapped);
 }
 
 // Code points of right-to-left scripts (bidi classes R and AL, and the Arabic digits of class AN).

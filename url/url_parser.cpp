@@ -205,8 +205,9 @@ class Parser {
 
   void shorten_path() {
     std::string& path = url_.path;
-    if (kind_ == SchemeKind::kFile && path.size() == 3 && path[0] == '/' && is_ascii_alpha(path[1]) &&
-        path[2] == ':') {
+    // A lone drive letter stays. WebKit keeps "C|" as well as "C:" (the standard only "C:").
+    if (kind_ == SchemeKind::kFile && path.size() == 3 && path[0] == '/' &&
+        is_windows_drive_letter(std::string_view(path).substr(1))) {
       return;
     }
     const size_t slash = path.rfind('/');
@@ -242,7 +243,12 @@ class Parser {
       } else if (is_single_dot_segment(segment)) {
         path.resize(segment_begin);
         if (!slash_follows) path += '/';
-      } else if (kind_ == SchemeKind::kFile && segment_begin == 0 && is_windows_drive_letter(segment)) {
+      } else if (kind_ == SchemeKind::kFile && segment_begin == 0 && is_windows_drive_letter(segment) &&
+                 url_.host->empty()) {
+        // WebKit writes "C|" as "C:" only when the file URL has an empty host ("file://h/C|/" keeps
+        // its '|'), and we do the same. (WebKit also keeps it for "file://localhost/C|/", which then
+        // reads back as "C:"; there we stay with the standard so that parsing our own output gives
+        // the same URL.)
         path[2] = ':';
       }
 

@@ -55,13 +55,15 @@ std::string Url::origin() const {
       return out;
     }
     case detail::SchemeKind::kFile:
-      return "null";
+      // The standard leaves the origin of file URLs to the implementation; WebKit gives "file://".
+      return "file://";
     case detail::SchemeKind::kOther:
       break;
   }
-  // A blob: address has the origin of the http(s) address in its path.
+  // A blob: address has the origin of the http(s) or file address in its path.
   if (scheme == "blob") {
-    if (auto inner = parse(path); inner && (inner->scheme == "http" || inner->scheme == "https")) {
+    if (auto inner = parse(path);
+        inner && (inner->scheme == "http" || inner->scheme == "https" || inner->scheme == "file")) {
       return inner->origin();
     }
   }

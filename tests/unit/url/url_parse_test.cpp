@@ -139,17 +139,20 @@ const Expected kQueryAndFragment[] = {
 INSTANTIATE_TEST_SUITE_P(QueryAndFragment, ParsesTo, testing::ValuesIn(kQueryAndFragment));
 
 const Expected kFile[] = {
-    {"file:///tmp/x", "file:///tmp/x", "", "null"},
-    {"file://localhost/tmp/x", "file:///tmp/x", "", "null"},
-    {"file://LOCALHOST/x", "file:///x", "", "null"},
-    {"file://Server/share", "file://server/share", "server", "null"},
-    {"file:/tmp/x", "file:///tmp/x", "", "null"},
-    {"file:tmp", "file:///tmp", "", "null"},
-    {"file:", "file:///", "", "null"},
-    {"file:\\\\h\\x", "file://h/x", "h", "null"},
-    {"file:///C|/x/../..", "file:///C:/", "", "null"},
-    {"file://C|/x", "file:///C:/x", "", "null"},
-    {"file:///a/C:/x", "file:///a/C:/x", "", "null"},
+    {"file:///tmp/x", "file:///tmp/x", "", "file://"},
+    {"file://localhost/tmp/x", "file:///tmp/x", "", "file://"},
+    {"file://LOCALHOST/x", "file:///x", "", "file://"},
+    {"file://Server/share", "file://server/share", "server", "file://"},
+    {"file:/tmp/x", "file:///tmp/x", "", "file://"},
+    {"file:tmp", "file:///tmp", "", "file://"},
+    {"file:", "file:///", "", "file://"},
+    {"file:\\\\h\\x", "file://h/x", "h", "file://"},
+    {"file:///C|/x/../..", "file:///C:/", "", "file://"},
+    {"file://C|/x", "file:///C:/x", "", "file://"},
+    {"file:///a/C:/x", "file:///a/C:/x", "", "file://"},
+    // A drive letter after a host name keeps its '|', as in WebKit.
+    {"file://host/C|/x/..", "file://host/C|/", "host", "file://"},
+    {"file://localhost/C|/x", "file:///C:/x", "", "file://"},
 };
 INSTANTIATE_TEST_SUITE_P(File, ParsesTo, testing::ValuesIn(kFile));
 
@@ -170,7 +173,8 @@ const Expected kOtherSchemes[] = {
     {"foo://[::1]:5/", "foo://[::1]:5/", "[::1]", "null"},
     {"vesko://update-progress", "vesko://update-progress", "update-progress", "null"},
     {"blob:https://app.vesko.test/uuid", "blob:https://app.vesko.test/uuid", std::nullopt, "https://app.vesko.test"},
-    {"blob:file:///x", "blob:file:///x", std::nullopt, "null"},
+    {"blob:file:///x", "blob:file:///x", std::nullopt, "file://"},
+    {"blob:foo:x", "blob:foo:x", std::nullopt, "null"},
     {"a+b-c.d:x", "a+b-c.d:x", std::nullopt, "null"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherSchemes, ParsesTo, testing::ValuesIn(kOtherSchemes));
