@@ -182,8 +182,11 @@ using SetupStep = std::function<Result<void>(AppHandle&)>;
 
 class App {
  public:
-  // Runs the GTK main loop; calls the setup step once when the loop starts; ends the process.
-  [[noreturn]] void run();
+  // Calls the setup step once on the main thread, then runs the GTK main loop; ends the process with
+  // the status given to request_exit (0 when the last window closes). When the setup step fails,
+  // on_setup_failure gets its error text (by default it is written to standard error) and the
+  // process ends with status 101.
+  [[noreturn]] void run(std::function<void(const std::string&)> on_setup_failure = {});
   AppHandle handle() const;
   explicit App(std::shared_ptr<AppState> s) : s_(std::move(s)) {}
 
@@ -199,6 +202,7 @@ class Builder {
   Result<App> build(config::AppContext context);
 
  private:
+  std::string key_;
   InvokeHandler handler_;
   SetupStep setup_;
 };

@@ -1,0 +1,18 @@
+// The one WebKit web context of the process: its own data and cache directories, and the URI scheme
+// that serves the embedded assets.
+#pragma once
+
+#include "framework/app_state.h"
+
+namespace fw {
+
+// Main thread. `app` outlives the context (it owns it).
+GObjectPtr<WebKitWebContext> make_web_context(AppState& app);
+
+// The address of a packaged asset, e.g. "index.html" -> "vesko-asset://localhost/index.html".
+std::string asset_uri(std::string_view path);
+
+// The MIME type served for an asset path, by its extension.
+const char* asset_mime_type(std::string_view path);
+
+}  // namespace fw
