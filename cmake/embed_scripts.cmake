@@ -1,5 +1,7 @@
 # Writes each page script as a raw string constant: shell::page_script_<name>() for <name>.js.
 # The text "@PLATFORM_DOMAIN@" in a script becomes the build's platform domain.
+# Current policies: under the old ones "@PLATFORM_DOMAIN@" in a quoted argument is itself expanded.
+cmake_policy(VERSION 3.25)
 set(body "// Generated from src/bridge/*.js; do not edit.\n#include <string_view>\nnamespace shell {\n")
 foreach(script ${SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
