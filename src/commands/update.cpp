@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds kExitDelay{900};
 
 fw::CommandResult path_result(const fw::Result<std::filesystem::path>& path) {
   if (!path) return fw::CommandResult::failure(path.error());
-  return fw::CommandResult::success(display_path(*path));
+  return fw::CommandResult::success(display_path(path.value()));
 }
 
 }  // namespace
