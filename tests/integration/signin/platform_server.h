@@ -1,0 +1,39 @@
+// The test platform (tests/harness/platform_server.py) as a child process on a loopback port, with its
+// control routes, and the test CA that the sign-in client is made to trust.
+#pragma once
+
+#include "child_process.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace signin_test {
+
+class PlatformServer {
+ public:
+  // Makes the test CA when needed, starts the server and sets SSL_CERT_FILE to the CA.
+  PlatformServer();
+  ~PlatformServer();
+
+  std::string origin() const;  // https://127.0.0.1:<port>
+  int port() const { return port_; }
+  const std::string& ca_file() const { return ca_file_; }
+
+  // POST /__test/route with the given override ("path" plus status, body or body_text, headers, delays).
+  void set_route(const nlohmann::json& route);
+  nlohmann::json requests();  // GET /__test/requests
+  void reset();               // POST /__test/reset
+
+ private:
+  nlohmann::json control(const std::string& method, const std::string& path, const std::string& body);
+  std::string ca_file_;
+  std::unique_ptr<ChildProcess> process_;
+  int port_ = 0;
+};
+
+// An origin on which nothing listens: connections are refused.
+std::string refused_origin();
+
+}  // namespace signin_test
