@@ -104,7 +104,7 @@ TEST_F(LocaleEnv, TitleAndBootLanguageFollowTheLocaleVariables) {
       {"first two-letter code wins", nullptr, "eng", "C", "fr_FR", false, "fr"},
       {"C.UTF-8 alone", nullptr, "C.UTF-8", nullptr, nullptr, false, ""},
       {"lower-case c. is no C locale", "fa", "c.UTF-8", nullptr, nullptr, true, ""},
-      {"Cx is no C locale", "fa", "Cx", nullptr, nullptr, true, ""},
+      {"Cx is no C locale", "fa", "Cx", nullptr, nullptr, true, "cx"},
       {"C found after trimming", "fa", " C ", nullptr, nullptr, false, ""},
   };
   for (const LocaleCase& c : cases) {

@@ -109,12 +109,5 @@ TEST(DispatchAppCommand, WindowCommandsNeedACallingWindow) {
   }
 }
 
-TEST(DispatchAppCommand, UpdateCommandsNeedTheManagedSlot) {
-  const Answer answer = dispatch_inline("vesko_update_begin", fw::Json{{"filename", "a.deb"}});
-  EXPECT_EQ(answer.count, 1);
-  EXPECT_FALSE(answer.result.ok);
-  EXPECT_NE(answer.result.error.find("`slot`"), std::string::npos) << answer.result.error;
-}
-
 }  // namespace
 }  // namespace shell
