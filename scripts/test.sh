@@ -7,10 +7,12 @@ jobs="$(nproc)"
 test_settings=(-DVESKO_PLATFORM_ORIGIN=https://app.vesko.test -DVESKO_PLATFORM_DOMAIN=vesko.test
                -DVESKO_SIBLING_SERVICE_ORIGIN=https://sat.vesko.test -DVESKO_TEST_BUILD=ON)
 
+# The update publisher's key is made at test time beside each build.
 echo "== build (test settings)"
-"$root/scripts/build.sh" "$root/build-test" "${test_settings[@]}"
+"$root/scripts/build.sh" "$root/build-test" "${test_settings[@]}" -DVESKO_UPDATE_KEY_FILE="$root/build-test/test-update-key.pem"
 echo "== build (sanitizers)"
-"$root/scripts/build.sh" "$root/build-asan" "${test_settings[@]}" -DVESKO_SANITIZE=ON -DVESKO_BUILD_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-asan" "${test_settings[@]}" -DVESKO_SANITIZE=ON -DVESKO_BUILD_BENCH=OFF \
+  -DVESKO_UPDATE_KEY_FILE="$root/build-asan/test-update-key.pem"
 echo "== build (fuzzers)"
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" "${test_settings[@]}" -DVESKO_BUILD_FUZZ=ON \
   -DVESKO_BUILD_BENCH=OFF
