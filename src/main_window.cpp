@@ -59,11 +59,6 @@ void enable_webview_media(WebKitWebView* web_view) {
   if (settings == nullptr) return;
   webkit_settings_set_enable_webrtc(settings, TRUE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
-#ifdef VESKO_TEST_BUILD
-  // No camera or microphone under the test display: without mock devices WebKit refuses user-media
-  // requests before they reach the permission handler.
-  webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-#endif
 }
 
 void connect_permission_requests(WebKitWebView* web_view, const std::optional<std::string>& panel_host) {
