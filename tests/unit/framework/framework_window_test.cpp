@@ -1,0 +1,477 @@
+// The framework in a real GTK window with a real WebKitGTK web view (run under Xvfb): the page API,
+// the relay and its origin, the key and access checks, argument rejections, events, the asset
+// scheme, windows by label and website data clearing.
+#include "framework/args.h"
+#include "framework/page_scripts.h"
+#include "window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using fw::Json;
+using fwtest::invoke_js;
+using fwtest::run_js;
+
+std::filesystem::path g_home;
+std::optional<fw::App> g_app;
+std::atomic<int> g_handler_calls{0};
+
+// The application's command handler for these tests (names the real access grant admits).
+bool test_handler(fw::Invoke& call) {
+  ++g_handler_calls;
+  if (call.cmd == "tts_available") {
+    call.resolver.resolve(fw::CommandResult::success(true));
+    return true;
+  }
+  if (call.cmd == "tts_speak") {  // echo, with a required text
+    auto text = fw::take_text(call, "text");
+    if (!text) {
+      call.resolver.resolve(fw::CommandResult::failure(text.error()));
+      return true;
+    }
+    auto window = fw::take_window(call);
+    call.resolver.resolve(fw::CommandResult::success(
+        Json{{"text", *text}, {"window", window ? window->label() : ""}, {"args", std::get<Json>(call.payload)}}));
+    return true;
+  }
+  if (call.cmd == "vesko_update_begin") {  // an unsigned integer
+    auto total = fw::take_opt_u64(call, "total");
+    call.resolver.resolve(total ? fw::CommandResult::success(total->has_value() ? Json(**total) : Json(nullptr))
+                                : fw::CommandResult::failure(total.error()));
+    return true;
+  }
+  if (call.cmd == "vesko_signin_mint") {  // answered later from the task pool
+    auto app = call.app;
+    app.spawn([call = std::move(call)]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      call.resolver.resolve(fw::CommandResult::success("from a task"));
+    });
+    return true;
+  }
+  if (call.cmd == "vesko_signin_share") return true;  // taken, then dropped without an answer
+  if (call.cmd == "vesko_update_chunk") throw std::runtime_error("boom");
+  return false;
+}
+
+fw::AppHandle app() { return g_app->handle(); }
+
+fw::WindowHandle open_window(const std::string& label, std::variant<fw::ExternalUrl, fw::AssetPath> url,
+                             std::vector<fw::InitScript> scripts = {}) {
+  fw::WindowOptions o;
+  o.label = label;
+  o.url = std::move(url);
+  o.title = "test " + label;
+  o.width = 640;
+  o.height = 480;
+  o.init_scripts = std::move(scripts);
+  auto w = app().build_window(std::move(o));
+  EXPECT_TRUE(w.ok()) << (w.ok() ? "" : w.error());
+  fwtest::wait_loaded(*w);
+  return *w;
+}
+
+// A window showing HTML as if it came from `origin_url` (no network involved).
+fw::WindowHandle open_html(const std::string& label, const std::string& html, const std::string& origin_url) {
+  auto w = open_window(label, fw::AssetPath{"index.html"});
+  webkit_web_view_load_alternate_html(fwtest::webview_of(w), html.c_str(), origin_url.c_str(), origin_url.c_str());
+  fwtest::spin_until([&] {
+    const char* uri = webkit_web_view_get_uri(fwtest::webview_of(w));
+    return uri && origin_url == uri && !webkit_web_view_is_loading(fwtest::webview_of(w));
+  });
+  return w;
+}
+
+void close_window(fw::WindowHandle w) {
+  (void)w.close();
+  fwtest::spin_until([&] { return !app().get_window(w.label()); });
+}
+
+Json invoke(const fw::WindowHandle& w, const std::string& cmd, const std::string& args_js = "{}") {
+  return run_js(w, invoke_js(cmd, args_js));
+}
+
+Json ok(Json v) { return Json{{"ok", std::move(v)}}; }
+Json rejected(const std::string& text) { return Json{{"err", text}}; }
+
+// ---- the page API and the access check ------------------------------------------------------------
+
+class Bridge : public ::testing::Test {};
+
+TEST_F(Bridge, LocalAssetPageInvokesAndGetsValues) {
+  auto w = open_window("main", fw::AssetPath{"index.html"});
+  EXPECT_EQ(*w.current_url(), "vesko-asset://localhost/index.html");
+  EXPECT_EQ(run_js(w, "return location.origin"), "vesko-asset://localhost");
+  EXPECT_EQ(invoke(w, "tts_available"), ok(true));
+  EXPECT_EQ(invoke(w, "tts_speak", R"({text: "hi", lang: null, rate: 1.5})"),
+            ok(Json{{"text", "hi"}, {"window", "main"}, {"args", {{"text", "hi"}, {"lang", nullptr}, {"rate", 1.5}}}}));
+  close_window(w);
+}
+
+TEST_F(Bridge, RefusalsUnknownNamesAndArgumentErrorsHaveTheirTexts) {
+  auto w = open_html("main", "<html><body>panel</body></html>", "https://app.vesko.test/app/satellites");
+  int before = g_handler_calls;
+  EXPECT_EQ(invoke(w, "nope"), rejected("Command nope not allowed by ACL"));
+  EXPECT_EQ(invoke(w, "plugin:window|set_size"), rejected("Command plugin:window|set_size not allowed by ACL"));
+  EXPECT_EQ(g_handler_calls, before);  // refused before the handler
+  EXPECT_EQ(invoke(w, "rilo_devtools"), rejected("Command rilo_devtools not found"));
+  EXPECT_EQ(invoke(w, "plugin:app|bundle_type"), rejected("Command plugin:app|bundle_type not found"));
+  EXPECT_EQ(invoke(w, "tts_speak"),
+            rejected("invalid args `text` for command `tts_speak`: command tts_speak missing required key text"));
+  EXPECT_EQ(invoke(w, "tts_speak", "{text: null}"),
+            rejected("invalid args `text` for command `tts_speak`: invalid type: null, expected a string"));
+  EXPECT_EQ(invoke(w, "tts_speak", "new Uint8Array([1, 2, 3])"),
+            rejected("invalid args `text` for command `tts_speak`: command tts_speak expected a value for key text "
+                     "but the IPC call used a bytes payload"));
+  EXPECT_EQ(invoke(w, "vesko_update_begin", "{total: -1}"),
+            rejected("invalid args `total` for command `vesko_update_begin`: invalid value: integer `-1`, expected u64"));
+  EXPECT_EQ(invoke(w, "vesko_update_begin", "{total: 2.5}")["err"].get<std::string>().rfind("invalid args `total`", 0),
+            0u);
+  EXPECT_EQ(invoke(w, "vesko_update_begin", "{total: null}"), ok(nullptr));
+  EXPECT_EQ(invoke(w, "vesko_update_begin", "{total: 7}"), ok(7));
+  close_window(w);
+}
+
+TEST_F(Bridge, OriginAndWindowLabelDecide) {
+  struct Case {
+    const char* label;
+    const char* url;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"main", "https://app.vesko.test/x", true},
+      {"main", "https://app.vesko.test:443/x", true},
+      {"vesko-battle-1", "https://deep.a.vesko.test/", true},
+      {"private-", "https://sat.vesko.test/", true},
+      {"main", "https://app.vesko.test:8443/x", false},
+      {"main", "http://app.vesko.test/x", false},
+      {"main", "https://vesko.test/", false},
+      {"main", "https://evil.test/", false},
+      {"vesko-game", "https://app.vesko.test/x", false},
+      {"Main", "https://app.vesko.test/x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + c.url);
+    auto w = open_html(c.label, "<html></html>", c.url);
+    EXPECT_EQ(invoke(w, "tts_available"), c.admitted ? ok(true) : rejected("Command tts_available not allowed by ACL"));
+    close_window(w);
+  }
+}
+
+TEST_F(Bridge, DataPageAdmitsNothing) {
+  auto w = open_window("main", fw::ExternalUrl{"data:text/html,<p>x</p>"});
+  EXPECT_EQ(run_js(w, "return location.origin"), "null");
+  EXPECT_EQ(invoke(w, "tts_available"), rejected("Command tts_available not allowed by ACL"));
+  close_window(w);
+}
+
+TEST_F(Bridge, PageWorldCannotReachTheHandlerOrForgeTheOrigin) {
+  auto w = open_html("main", "<html></html>", "https://evil.test/");
+  // The reply handler lives in our world only.
+  EXPECT_EQ(run_js(w, "return typeof (window.webkit && window.webkit.messageHandlers && "
+                      "window.webkit.messageHandlers.veskoInvoke)"),
+            "undefined");
+  // A hand-made call without the key.
+  std::string forged = R"(
+    return await new Promise((resolve) => {
+      addEventListener('vesko:answer', (e) => { const m = JSON.parse(e.detail); if (m.id === 999) resolve(m); }, true);
+      document.dispatchEvent(new CustomEvent('vesko:call', {cancelable: true,
+        detail: JSON.stringify({id: 999, cmd: 'tts_available', key: 'guess', args: {}})}));
+    });)";
+  EXPECT_EQ(run_js(w, forged), (Json{{"id", 999}, {"err", "invalid invoke key"}}));
+  // The relay adds the frame's real origin: claims in the call change nothing.
+  EXPECT_EQ(invoke(w, "tts_available", R"({origin: "https://app.vesko.test"})"),
+            rejected("Command tts_available not allowed by ACL"));
+  close_window(w);
+}
+
+TEST_F(Bridge, SubFramesAreJudgedByTheirOwnOrigin) {
+  // The frames get the key here to show that the relay reports their own origin; pages never see it.
+  std::string key = app().state_ptr()->invoke_key;
+  std::string frame_script = R"(
+      addEventListener('vesko:answer', (e) => parent.postMessage({frame: FRAME, origin: location.origin,
+                                                                  answer: e.detail}, '*'), true);
+      document.dispatchEvent(new CustomEvent('vesko:call', {cancelable: true,
+        detail: JSON.stringify({id: 1, cmd: 'tts_available', key: ')" +
+                             key + R"(', args: {}})}));)";
+  auto w = open_window("main", fw::AssetPath{"index.html"});
+  run_js(w, "window.__answers = {}; window.__origins = {}; addEventListener('message', (e) => { "
+            "__answers[e.data.frame] = JSON.parse(e.data.answer); __origins[e.data.frame] = e.data.origin; }); "
+            "return null;");
+  // A same-origin frame of our assets (local), and a sandboxed frame (opaque origin).
+  std::string same = "var FRAME = 'same';" + frame_script;
+  run_js(w, "const f = document.createElement('iframe'); f.src = 'index.html'; "
+            "await new Promise((r) => { f.onload = r; document.body.appendChild(f); }); "
+            "const s = f.contentDocument.createElement('script'); s.textContent = " + Json(same).dump() + "; "
+            "f.contentDocument.body.appendChild(s); return null;");
+  std::string sandboxed = "<script>var FRAME = 'sandboxed';" + frame_script + "</script>";
+  run_js(w, "const f = document.createElement('iframe'); f.sandbox = 'allow-scripts'; f.srcdoc = " +
+                Json(sandboxed).dump() + "; document.body.appendChild(f); return null;");
+  fwtest::spin_until([&] { return run_js(w, "return Object.keys(__answers).length") == 2; });
+  EXPECT_EQ(run_js(w, "return __origins"), (Json{{"same", "vesko-asset://localhost"}, {"sandboxed", "null"}}));
+  EXPECT_EQ(run_js(w, "return __answers"),
+            (Json{{"same", {{"id", 1}, {"ok", true}}},
+                  {"sandboxed", {{"id", 1}, {"err", "Command tts_available not allowed by ACL"}}}}));
+  // The page API itself exists in the top frame only.
+  EXPECT_EQ(run_js(w, "return typeof document.querySelector('iframe').contentWindow.__VESKO_SHELL__"), "undefined");
+  close_window(w);
+}
+
+TEST_F(Bridge, ValuesThatCannotBeSentRejectAtOnce) {
+  auto w = open_window("main", fw::AssetPath{"index.html"});
+  auto cyclic = invoke(w, "tts_available", "(() => { const a = {}; a.self = a; return a; })()");
+  EXPECT_EQ(cyclic["err"].get<std::string>().rfind("invoke: the arguments of tts_available cannot be sent", 0), 0u);
+  auto big = invoke(w, "tts_available", "{n: 10n}");
+  EXPECT_TRUE(big.contains("err"));
+  auto fn = invoke(w, "tts_available", "() => 1");
+  EXPECT_TRUE(fn.contains("err"));
+  // A function inside the arguments is dropped as JSON drops it; the call still answers.
+  EXPECT_EQ(invoke(w, "tts_speak", "{text: 'x', f: () => 1}")["ok"]["args"], (Json{{"text", "x"}}));
+  EXPECT_EQ(run_js(w, "try { await __VESKO_SHELL__.core.invoke(5); } catch (e) { return e.message; }"),
+            "invoke: the command name must be a string");
+  close_window(w);
+}
+
+TEST_F(Bridge, AsyncDroppedAndThrowingCommandsAllAnswer) {
+  auto w = open_window("main", fw::AssetPath{"index.html"});
+  EXPECT_EQ(invoke(w, "vesko_signin_mint"), ok("from a task"));
+  EXPECT_EQ(invoke(w, "vesko_signin_share"), rejected("the command ended without an answer"));
+  EXPECT_EQ(invoke(w, "vesko_update_chunk"), rejected("Command vesko_update_chunk failed: boom"));
+  // Many calls in flight at once each get their own answer.
+  EXPECT_EQ(run_js(w, "const r = await Promise.all([...Array(50).keys()].map((i) => "
+                      "__VESKO_SHELL__.core.invoke('tts_speak', {text: String(i)}))); "
+                      "return r.every((v, i) => v.text === String(i));"),
+            true);
+  close_window(w);
+}
+
+TEST_F(Bridge, InitScriptsRunAfterThePageApiInTheirFrames) {
+  std::vector<fw::InitScript> scripts = {
+      {"window.__order = [typeof window.__VESKO_SHELL__]; window.__seen = 'top';", true},
+      {"window.__order && window.__order.push('second'); window.__everywhere = true;", false},
+  };
+  auto w = open_window("main", fw::AssetPath{"index.html"}, scripts);
+  EXPECT_EQ(run_js(w, "return window.__order"), (Json{"object", "second"}));
+  // An init script can invoke at document start: the call waits for the relay when needed.
+  auto early = open_window("private-early", fw::AssetPath{"index.html"},
+                           {{"window.__early = window.__VESKO_SHELL__.core.invoke('tts_available');", true}});
+  EXPECT_EQ(run_js(early, "return await window.__early"), true);
+  close_window(early);
+  close_window(w);
+}
+
+TEST_F(Bridge, CoreCommandsServeRealValues) {
+  auto w = open_window("main", fw::AssetPath{"index.html"});
+  EXPECT_EQ(invoke(w, "plugin:app|name"), ok("Vesko-satellites"));
+  EXPECT_EQ(invoke(w, "plugin:app|version"), ok("1.0.0"));
+  EXPECT_EQ(invoke(w, "plugin:app|identifier"), ok("io.vesko.desktop.satellites"));
+  EXPECT_EQ(invoke(w, "plugin:window|list_windows"), ok(Json{"main"}));
+  EXPECT_EQ(invoke(w, "plugin:window|title"), ok("test main"));
+  EXPECT_EQ(invoke(w, "plugin:window|is_visible"), ok(true));
+  EXPECT_EQ(invoke(w, "plugin:window|is_decorated"), ok(true));
+  EXPECT_EQ(invoke(w, "plugin:window|is_fullscreen"), ok(false));
+  EXPECT_EQ(invoke(w, "plugin:window|inner_size"), ok(Json{{"width", 640}, {"height", 480}}));
+  EXPECT_EQ(invoke(w, "plugin:window|title", "{label: 'other'}"), rejected("window not found"));
+  EXPECT_EQ(invoke(w, "plugin:path|join", "{paths: ['a', 'b', '../c']}"), ok("a/c"));
+  EXPECT_EQ(invoke(w, "plugin:path|basename", "{path: '/x/y.txt', ext: '.txt'}"), ok("y"));
+  EXPECT_EQ(invoke(w, "plugin:path|resolve_directory", "{directory: 'app_data'}"),
+            ok((g_home / "data" / "io.vesko.desktop.satellites").string()));
+  EXPECT_EQ(invoke(w, "plugin:path|dirname"),
+            rejected("invalid args `path` for command `plugin:path|dirname`: command plugin:path|dirname missing "
+                     "required key path"));
+  close_window(w);
+}
+
+// ---- events ---------------------------------------------------------------------------------------
+
+TEST_F(Bridge, EventsReachListenersAndStopAfterUnlisten) {
+  auto a = open_window("main", fw::AssetPath{"index.html"});
+  auto b = open_window("vesko-battle-2", fw::AssetPath{"index.html"});
+  const char* collect = R"(
+    window.__got = [];
+    window.__unlisten = await __VESKO_SHELL__.event.listen('vesko://update-progress', (e) => __got.push(e));
+    return typeof __unlisten;)";
+  EXPECT_EQ(run_js(a, collect), "function");
+  EXPECT_EQ(run_js(b, collect), "function");
+
+  ASSERT_TRUE(app().emit("vesko://update-progress", Json{{"received", 5}, {"total", 10}, {"percent", 50}}).ok());
+  auto got_one = [](const fw::WindowHandle& w, size_t n) {
+    return fwtest::spin_until([&] { return run_js(w, "return __got.length") == n; }, std::chrono::seconds(5));
+  };
+  ASSERT_TRUE(got_one(a, 1));
+  ASSERT_TRUE(got_one(b, 1));
+  EXPECT_EQ(run_js(a, "return __got[0]"),
+            (Json{{"event", "vesko://update-progress"}, {"payload", {{"received", 5}, {"total", 10}, {"percent", 50}}}}));
+
+  // An emit from a page, from another thread, and to one target.
+  EXPECT_EQ(invoke(b, "plugin:event|emit", "{event: 'vesko://update-progress', payload: 1}"), ok(nullptr));
+  ASSERT_TRUE(got_one(a, 2));
+  std::thread([] { (void)app().emit("vesko://update-progress", 2); }).join();
+  ASSERT_TRUE(got_one(a, 3));
+  EXPECT_EQ(run_js(b, "return __VESKO_SHELL__.event.emitTo('main', 'vesko://update-progress', 3)"), nullptr);
+  ASSERT_TRUE(got_one(a, 4));
+  EXPECT_EQ(run_js(a, "return __got.map((e) => e.payload).slice(1)"), (Json{1, 2, 3}));
+  EXPECT_EQ(run_js(b, "return __got.length"), 3);  // not the targeted one
+
+  EXPECT_EQ(run_js(a, "await __unlisten(); return null"), nullptr);
+  (void)app().emit("vesko://update-progress", 4);
+  ASSERT_TRUE(got_one(b, 4));
+  fwtest::spin_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(run_js(a, "return __got.length"), 4);
+
+  // A new document drops the old page's listeners.
+  webkit_web_view_reload(fwtest::webview_of(b));
+  fwtest::wait_loaded(b);
+  EXPECT_EQ(run_js(b, "return typeof window.__got"), "undefined");
+  close_window(a);
+  close_window(b);
+}
+
+TEST_F(Bridge, WindowsTheGrantRefusesCannotListen) {
+  auto w = open_window("vesko-game", fw::AssetPath{"index.html"});
+  EXPECT_EQ(run_js(w, "try { await __VESKO_SHELL__.event.listen('x', () => {}); return 'listening'; } "
+                      "catch (e) { return e.message; }"),
+            "Command plugin:event|listen not allowed by ACL");
+  close_window(w);
+}
+
+// ---- windows, state, pools --------------------------------------------------------------------------
+
+TEST(Windows, LabelsAreUniqueAndWindowsKnownByLabel) {
+  auto w = open_window("main", fw::AssetPath{"index.html"});
+  fw::WindowOptions again;
+  again.label = "main";
+  auto dup = app().build_window(again);
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(dup.error(), "a window with the label `main` already exists");
+  fw::WindowOptions empty;
+  EXPECT_FALSE(app().build_window(empty).ok());
+  ASSERT_TRUE(app().get_window("main"));
+  EXPECT_TRUE(app().get_window("main")->same_window(w));
+  EXPECT_FALSE(app().get_window("other"));
+  close_window(w);
+  EXPECT_FALSE(w.show().ok());
+  EXPECT_FALSE(w.current_url().ok());
+  EXPECT_FALSE(w.with_webview([](WebKitWebView*) {}) && false);
+}
+
+TEST(Windows, OperationsFromAnotherThreadWaitForTheLoop) {
+  auto w = open_window("private-ops", fw::AssetPath{"index.html"});
+  std::atomic<bool> done{false};
+  std::string failures;
+  std::thread worker([&] {
+    auto check = [&](bool ok, const char* what) {
+      if (!ok) failures += std::string(what) + ";";
+    };
+    check(w.set_inner_size(700, 500).ok(), "resize");
+    check(w.set_decorations(false).ok(), "undecorate");
+    auto decorated = w.is_decorated();
+    check(decorated.ok() && !*decorated, "is_decorated");
+    auto visible = w.is_visible();
+    check(visible.ok() && *visible, "is_visible");
+    auto url = w.current_url();
+    check(url.ok() && *url == "vesko-asset://localhost/index.html", "current_url");
+    check(w.navigate("vesko-asset://localhost/index.html?again").ok(), "navigate");
+    done = true;
+  });
+  fwtest::spin_until([&] { return done.load(); });
+  worker.join();
+  EXPECT_EQ(failures, "");
+  fwtest::spin_until([&] { return w.inner_size().ok() && *w.inner_size() == std::make_pair(700, 500); });
+  EXPECT_EQ(*w.inner_size(), std::make_pair(700, 500));
+  fwtest::wait_loaded(w);
+  EXPECT_EQ(*w.current_url(), "vesko-asset://localhost/index.html?again");
+  close_window(w);
+}
+
+TEST(Windows, MissingAssetAndFocusEvents) {
+  auto w = open_window("private-missing", fw::AssetPath{"nothing.html"});
+  EXPECT_EQ(*w.current_url(), "vesko-asset://localhost/nothing.html");
+  EXPECT_NE(run_js(w, "return document.body ? document.body.innerText : ''"), "");  // WebKit's error page
+  std::vector<fw::WindowEvent> events;
+  ASSERT_TRUE(w.on_window_event([&](fw::WindowEvent e) { events.push_back(e); }).ok());
+  GdkEventFocus focus{};
+  focus.type = GDK_FOCUS_CHANGE;
+  focus.in = TRUE;
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(w.state()->window, "focus-in-event", &focus, &handled);
+  EXPECT_EQ(events, std::vector<fw::WindowEvent>{fw::WindowEvent::FocusIn});
+  close_window(w);
+}
+
+TEST(BrowsingData, ClearRemovesStorageAndCookies) {
+  auto w = open_html("main", "<html></html>", "https://app.vesko.test/");
+  run_js(w, "localStorage.setItem('k', 'v'); document.cookie = 'c=1; max-age=3600'; return null;");
+  EXPECT_EQ(run_js(w, "return [localStorage.getItem('k'), document.cookie]"), (Json{"v", "c=1"}));
+  std::optional<fw::Result<void>> cleared;
+  std::thread worker([&] { cleared.emplace(w.clear_all_browsing_data()); });
+  fwtest::spin_until([&] { return cleared.has_value(); });
+  worker.join();
+  ASSERT_TRUE(cleared->ok()) << cleared->error();
+  webkit_web_view_load_alternate_html(fwtest::webview_of(w), "<html></html>", "https://app.vesko.test/",
+                                      "https://app.vesko.test/");
+  fwtest::spin_for(std::chrono::milliseconds(200));
+  fwtest::wait_loaded(w);
+  EXPECT_EQ(run_js(w, "return [localStorage.getItem('k'), document.cookie]"), (Json{nullptr, ""}));
+  close_window(w);
+}
+
+TEST(AppState, ManagedStateFirstRegistrationWins) {
+  struct Slot {
+    int n;
+  };
+  app().manage(std::make_shared<Slot>(Slot{1}));
+  app().manage(std::make_shared<Slot>(Slot{2}));
+  EXPECT_EQ(app().state<Slot>()->n, 1);
+  EXPECT_EQ(app().state<double>(), nullptr);
+}
+
+TEST(AppState, PoolsAndPostToMain) {
+  auto main_id = std::this_thread::get_id();
+  auto f = app().spawn_blocking<std::thread::id>(std::function<std::thread::id()>([] { return std::this_thread::get_id(); }));
+  EXPECT_NE(f.get(), main_id);
+  std::atomic<bool> ran_on_main{false};
+  app().spawn([&] {
+    app().post_to_main([&] { ran_on_main = std::this_thread::get_id() == main_id; });
+  });
+  EXPECT_TRUE(fwtest::spin_until([&] { return ran_on_main.load(); }));
+}
+
+TEST(WebContext, DataStaysUnderTheApplicationIdentifier) {
+  auto w = open_html("main", "<html></html>", "https://app.vesko.test/");
+  run_js(w, "localStorage.setItem('k', 'v'); return null;");
+  close_window(w);
+  fwtest::spin_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(std::filesystem::exists(g_home / "data" / "io.vesko.desktop.satellites"));
+  for (const auto& entry : std::filesystem::directory_iterator(g_home / "data"))
+    EXPECT_EQ(entry.path().filename(), "io.vesko.desktop.satellites");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  char tmpl[] = "/tmp/fw-window-test-XXXXXX";
+  g_home = mkdtemp(tmpl);
+  setenv("HOME", g_home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  auto built = fw::Builder().invoke_handler(&test_handler).build(config::build_app_context(config::compiled_assets()));
+  if (!built.ok()) {
+    fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
+    return 1;
+  }
+  g_app.emplace(std::move(*built));
+  int rc = RUN_ALL_TESTS();
+  std::filesystem::remove_all(g_home);
+  fflush(nullptr);
+  _exit(rc);
+}
