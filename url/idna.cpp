@@ -49,41 +49,35 @@ struct Idn2Result {
   std::string text;
 };
 
+// libidn2's lookup with UTS #46 non-transitional mapping. The A-label round trip is left off: with
+// it libidn2 also applies IDNA2008's own rules to A-labels, and its decoder refuses basic code
+// points other than letters, digits and '-'. Without it, an A-label is checked against UTS #46.
 Idn2Result idn2_to_ascii(const std::string& label) {
   char* raw = nullptr;
-  const int rc = idn2_to_ascii_8z(label.c_str(), &raw, IDN2_NONTRANSITIONAL);
+  const int rc = idn2_to_ascii_8z(label.c_str(), &raw, IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
   Idn2String out(raw);
   if (rc != IDN2_OK || !out) return {rc == IDN2_OK ? IDN2_MALLOC : rc, {}};
   return {IDN2_OK, out.get()};
 }
 
-// libidn2 applies two checks that UTS #46 leaves off here: the IDNA2008 hyphen rules (no "--" in
-// the third and fourth position, no leading or trailing '-') and the 63-octet label limit. Labels
-// it refuses for those reasons only are mapped and validated in a form that avoids them.
-bool is_check_we_leave_off(int rc) {
-  return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND || rc == IDN2_TOO_BIG_LABEL ||
-         rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT;
+bool all_ascii(std::u32string_view s) {
+  for (char32_t c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
 }
 
-// Stands in for '-' while libidn2 looks at a label: valid, maps to itself, composes with nothing.
-constexpr char32_t kHyphenStandIn = 0x4E00;
-
-// Points where a label may be cut without changing its mapping or normalization: before code points
-// that never combine with what precedes them.
-bool is_safe_cut_before(char32_t c) {
-  return (c < 0x80 && c != '-' && c != '.') || (c >= 0xC0 && c <= 0x24F) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7A3);
-}
-
-void append_label_code_points(std::u32string& out, const std::string& ascii_label_text) {
+// Code points of libidn2's answer: A-labels decoded, '.' kept.
+std::optional<std::u32string> code_points_of_answer(const std::string& answer) {
+  std::u32string out;
   size_t start = 0;
   while (true) {
-    const size_t dot = ascii_label_text.find('.', start);
+    const size_t dot = answer.find('.', start);
     const std::string_view part =
-        std::string_view(ascii_label_text).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    std::optional<std::u32string> decoded;
-    if (starts_with_ace_prefix(part)) decoded = punycode_decode(part.substr(4));
-    if (decoded) {
+        std::string_view(answer).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (starts_with_ace_prefix(part)) {
+      auto decoded = punycode_decode(part.substr(4));
+      if (!decoded) return std::nullopt;
       out += *decoded;
     } else {
       for (char c : part) out += static_cast<char32_t>(c);
@@ -92,64 +86,220 @@ void append_label_code_points(std::u32string& out, const std::string& ascii_labe
     out += U'.';
     start = dot + 1;
   }
+  return out;
 }
 
-// UTS #46 mapping and validation of one label, through libidn2, in pieces short enough for it and
-// with hyphens replaced. Empty when libidn2 refuses a piece.
-std::optional<std::u32string> map_label_in_pieces(std::u32string code_points) {
-  for (char32_t& c : code_points) {
-    if (c == kHyphenStandIn) return std::nullopt;
-    if (c == U'-' || c == 0xFE63 || c == 0xFF0D) c = kHyphenStandIn;  // the latter two map to '-'
-  }
+std::string utf8_of(std::u32string_view cps) {
+  std::string out;
+  for (char32_t c : cps) append_utf8(out, c);
+  return out;
+}
+
+// For labels libidn2 refuses only because of checks that UTS #46 leaves off here, the label is
+// mapped and checked again in a form that avoids those checks:
+// - the IDNA2008 hyphen rules (no "--" in the third and fourth position, no leading or trailing
+//   '-'): each hyphen is replaced by a stand-in while libidn2 looks at the label;
+// - the 63-octet label limit: the label goes to libidn2 in pieces;
+// - IDNA2008's DISALLOWED and CONTEXTO rules for U-labels (symbols such as U+2603): the mapping is
+//   taken code point by code point and the result checked as an A-label, which libidn2 checks
+//   against UTS #46 only.
+bool is_check_we_leave_off(int rc) {
+  return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND || rc == IDN2_TOO_BIG_LABEL ||
+         rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT || rc == IDN2_DISALLOWED ||
+         rc == IDN2_CONTEXTO || rc == IDN2_CONTEXTO_NO_RULE;
+}
+
+// Stands in for '-': valid, maps to itself, composes with nothing, a starter.
+constexpr char32_t kStandIn = 0x4E00;
+
+// Points where a label may be cut without changing its mapping, normalization or the checks on
+// the pieces: before code points that never combine with what precedes them.
+bool is_safe_cut_before(char32_t c) {
+  return (c < 0x80 && c != '.') || (c >= 0xC0 && c <= 0x24F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+template <typename OnPiece>
+bool for_each_piece(std::u32string_view cps, OnPiece on_piece) {
   constexpr size_t kPieceLength = 8;
-  std::u32string mapped;
   size_t start = 0;
-  while (start < code_points.size()) {
-    size_t end = code_points.size();
+  while (start < cps.size()) {
+    size_t end = cps.size();
     if (end - start > kPieceLength) {
       end = start + kPieceLength;
-      while (end > start + 1 && !is_safe_cut_before(code_points[end])) --end;
+      while (end > start + 1 && !is_safe_cut_before(cps[end])) --end;
       if (end == start + 1) {
         end = start + kPieceLength;
-        while (end < code_points.size() && !is_safe_cut_before(code_points[end])) ++end;
+        while (end < cps.size() && !is_safe_cut_before(cps[end])) ++end;
       }
     }
-    std::string piece;
-    for (size_t i = start; i < end; ++i) append_utf8(piece, code_points[i]);
-    const Idn2Result result = idn2_to_ascii(piece);
-    if (result.rc != IDN2_OK) return std::nullopt;
-    append_label_code_points(mapped, result.text);
+    if (!on_piece(cps.substr(start, end - start))) return false;
     start = end;
   }
+  return true;
+}
+
+// Whether libidn2 takes `cps` (non-ASCII, already mapped) as the content of an A-label.
+int check_as_a_label(std::u32string_view cps) {
+  auto encoded = punycode_encode(cps);
+  if (!encoded) return IDN2_PUNYCODE_BIG_OUTPUT;
+  return idn2_to_ascii("xn--" + *encoded).rc;
+}
+
+bool is_too_long(int rc) {
+  return rc == IDN2_TOO_BIG_LABEL || rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT ||
+         rc == IDN2_PUNYCODE_BAD_INPUT;
+}
+
+// The mapping of one code point: the U-label lookup, alone or after the stand-in (which keeps a
+// mark from leading the label), where libidn2 allows the result; else the code point itself when
+// it is valid.
+std::optional<std::u32string> map_code_point(char32_t c) {
+  if (c < 0x80) return std::u32string(1, (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+  for (const std::u32string& probe : {std::u32string{c}, std::u32string{kStandIn, c}}) {
+    const Idn2Result looked_up = idn2_to_ascii(utf8_of(probe));
+    if (looked_up.rc != IDN2_OK) continue;
+    auto mapped = code_points_of_answer(looked_up.text);
+    if (!mapped) return std::nullopt;
+    if (probe.size() == 1) return mapped;
+    if (!mapped->empty() && (*mapped)[0] == kStandIn) return mapped->substr(1);
+  }
+  if (check_as_a_label(std::u32string{kStandIn, c}) == IDN2_OK) return std::u32string(1, c);
+  return std::nullopt;
+}
+
+bool is_right_to_left(char32_t c);
+
+bool is_bidi_mark(char32_t c) {
+  return (c >= 0x591 && c <= 0x5C7 && c != 0x5BE && c != 0x5C0 && c != 0x5C3 && c != 0x5C6) ||
+         (c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6DC) ||
+         (c >= 0x6DF && c <= 0x6E4) || (c >= 0x6E7 && c <= 0x6E8) || (c >= 0x6EA && c <= 0x6ED);
+}
+bool is_arabic_indic_digit(char32_t c) { return c >= 0x660 && c <= 0x669; }
+bool is_european_digit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x6F0 && c <= 0x6F9); }
+
+// libidn2's A-label check leaves the bidi rule out, so labels mapped here that hold right-to-left
+// code points get it here, with the classes we can tell apart; anything else fails.
+bool passes_bidi_rule_as_right_to_left(std::u32string_view label) {
+  bool european = false;
+  bool arabic = false;
+  for (char32_t c : label) {
+    if (c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) : !is_right_to_left(c) && c != 0x2603) {
+      return false;  // a left-to-right letter, or a class we do not know
+    }
+    european = european || is_european_digit(c);
+    arabic = arabic || is_arabic_indic_digit(c);
+  }
+  if (european && arabic) return false;
+  const char32_t first = label.front();
+  if (!is_right_to_left(first) || is_bidi_mark(first) || is_arabic_indic_digit(first) || is_european_digit(first)) {
+    return false;
+  }
+  size_t last = label.size();
+  while (last > 0 && is_bidi_mark(label[last - 1])) --last;
+  if (last == 0) return false;
+  const char32_t end = label[last - 1];
+  return (is_right_to_left(end) && !(end >= 0x600 && end <= 0x605)) || is_european_digit(end);
+}
+
+// UTS #46 validity of one mapped label (hyphens as the stand-in) through libidn2's A-label check.
+// '-' and ASCII other than letters and digits, which libidn2's decoder refuses, are checked as
+// U+2603: valid, and of the same standing for the bidi rule (ES and ON are allowed and disallowed
+// at the same places).
+bool is_valid_mapped_label(std::u32string_view label) {
+  if (all_ascii(label)) return true;
+  std::u32string checked(label);
+  for (char32_t& c : checked) {
+    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (c == kStandIn || (c < 0x80 && !letter_or_digit)) c = 0x2603;
+  }
+  bool right_to_left = false;
+  for (char32_t c : checked) right_to_left = right_to_left || is_right_to_left(c);
+  if (right_to_left && !passes_bidi_rule_as_right_to_left(checked)) return false;
+  const int rc = check_as_a_label(checked);
+  if (rc == IDN2_OK) return true;
+  if (!is_too_long(rc)) return false;
+  return for_each_piece(checked, [](std::u32string_view piece) {
+    return all_ascii(piece) || check_as_a_label(piece) == IDN2_OK;
+  });
+}
+
+// UTS #46 mapping and validation of one label through libidn2, hyphens replaced by the stand-in.
+std::optional<std::u32string> map_and_check(std::u32string cps) {
+  for (char32_t& c : cps) {
+    if (c == kStandIn) return std::nullopt;
+    if (c == U'-' || c == 0xFE63 || c == 0xFF0D) c = kStandIn;  // the latter two map to '-'
+  }
+  auto map_piece = [](std::u32string_view piece, std::u32string& mapped) {
+    const Idn2Result looked_up = idn2_to_ascii(utf8_of(piece));
+    if (looked_up.rc == IDN2_OK) {
+      auto piece_mapped = code_points_of_answer(looked_up.text);
+      if (!piece_mapped) return false;
+      mapped += *piece_mapped;
+      return true;
+    }
+    if (!is_check_we_leave_off(looked_up.rc) && looked_up.rc != IDN2_BIDI) return false;
+    for (char32_t c : piece) {
+      auto one = map_code_point(c);
+      if (!one) return false;
+      mapped += *one;
+    }
+    return true;
+  };
+  std::u32string mapped;
+  if (!map_piece(cps, mapped)) {
+    mapped.clear();
+    if (!for_each_piece(cps, [&](std::u32string_view piece) { return map_piece(piece, mapped); })) {
+      return std::nullopt;
+    }
+  }
+
+  // A mapping may produce '.'; check each label.
+  size_t start = 0;
+  while (start <= mapped.size()) {
+    size_t dot = mapped.find(U'.', start);
+    if (dot == std::u32string::npos) dot = mapped.size();
+    if (!is_valid_mapped_label(std::u32string_view(mapped).substr(start, dot - start))) return std::nullopt;
+    start = dot + 1;
+  }
   for (char32_t& c : mapped) {
-    if (c == kHyphenStandIn) c = U'-';
+    if (c == kStandIn) c = U'-';
   }
   return mapped;
 }
 
-std::optional<std::string> encode_label(const std::u32string& mapped) {
-  bool all_ascii = true;
-  for (char32_t c : mapped) {
-    if (c >= 0x80) all_ascii = false;
-  }
+// An A-label (lower case, with its "xn--") must decode to a non-ASCII label whose code points are
+// all valid, that is, one that mapping leaves as it is.
+std::optional<std::string> checked_a_label(std::string lower) {
+  auto decoded = punycode_decode(std::string_view(lower).substr(4));
+  if (!decoded || decoded->empty() || all_ascii(*decoded)) return std::nullopt;
+  auto mapped = map_and_check(*decoded);
+  if (!mapped || *mapped != *decoded) return std::nullopt;
+  return lower;
+}
+
+// The ASCII form of mapped code points, label by label.
+std::optional<std::string> encode_mapped(const std::u32string& mapped) {
   std::string out;
-  if (all_ascii) {
-    for (char32_t c : mapped) out += static_cast<char>(c);
-    return out;
-  }
-  // A mapping may have produced '.', so encode label by label.
   size_t start = 0;
   while (true) {
-    size_t dot = mapped.find(U'.', start);
+    const size_t dot = mapped.find(U'.', start);
     const std::u32string_view part =
         std::u32string_view(mapped).substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
-    bool part_ascii = true;
-    for (char32_t c : part) {
-      if (c >= 0x80) part_ascii = false;
-    }
-    if (part_ascii) {
-      for (char32_t c : part) out += static_cast<char>(c);
+    if (all_ascii(part)) {
+      std::string ascii_part;
+      for (char32_t c : part) ascii_part += static_cast<char>(c);
+      if (starts_with_ace_prefix(ascii_part)) {
+        auto checked = checked_a_label(std::move(ascii_part));
+        if (!checked) return std::nullopt;
+        out += *checked;
+      } else {
+        out += ascii_part;
+      }
     } else {
+      if (part.size() >= 4 && part[0] == U'x' && part[1] == U'n' && part[2] == U'-' && part[3] == U'-') {
+        return std::nullopt;  // an A-label with non-ASCII code points
+      }
       auto encoded = punycode_encode(part);
       if (!encoded) return std::nullopt;
       out += "xn--";
@@ -165,27 +315,18 @@ std::optional<std::string> encode_label(const std::u32string& mapped) {
 std::optional<std::string> label_to_ascii(std::string_view label) {
   const Idn2Result direct = idn2_to_ascii(std::string(label));
   if (direct.rc == IDN2_OK) return direct.text;
-  if (!is_check_we_leave_off(direct.rc)) return std::nullopt;
-
   if (is_ascii(label)) {
-    // An A-label: it must decode to a label whose code points are all valid, that is, one that
-    // mapping leaves as it is.
+    // An A-label. libidn2 does not decode some valid Punycode (over 63 octets, a basic part that
+    // starts with '-'); such a label is decoded here and its code points checked.
+    if (!is_check_we_leave_off(direct.rc) && direct.rc != IDN2_PUNYCODE_BAD_INPUT) return std::nullopt;
     std::string lower;
     append_lower(lower, label);
-    auto decoded = punycode_decode(std::string_view(lower).substr(4));
-    if (!decoded || decoded->empty()) return std::nullopt;
-    bool all_ascii = true;
-    for (char32_t c : *decoded) {
-      if (c >= 0x80) all_ascii = false;
-    }
-    if (all_ascii) return std::nullopt;
-    auto mapped = map_label_in_pieces(*decoded);
-    if (!mapped || *mapped != *decoded) return std::nullopt;
-    return lower;
+    return checked_a_label(std::move(lower));
   }
-  auto mapped = map_label_in_pieces(utf8_to_code_points(label));
+  if (!is_check_we_leave_off(direct.rc)) return std::nullopt;
+  auto mapped = map_and_check(utf8_to_code_points(label));
   if (!mapped) return std::nullopt;
-  return encode_label(*mapped);
+  return encode_mapped(*mapped);
 }
 
 // Code points of right-to-left scripts (bidi classes R and AL, and the Arabic digits of class AN).
@@ -194,8 +335,23 @@ bool is_right_to_left(char32_t c) {
          (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || (c >= '0' && c <= '9'); }
+// Code points known to be of bidi class L: letters of the Latin, Greek, Cyrillic, kana, CJK and
+// Hangul blocks. Used only to let a left-to-right label stand in a domain with a right-to-left one.
+bool is_known_left_to_right(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  if (c >= 0xC0 && c <= 0x24F) return c != 0xD7 && c != 0xF7;
+  if (c >= 0x370 && c <= 0x3FF) return c != 0x374 && c != 0x375 && c != 0x37E && c != 0x384 && c != 0x385 && c != 0x387;
+  return (c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x52F) || (c >= 0x3041 && c <= 0x3096) ||
+         (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+// The bidi rule for a left-to-right label of a domain with a right-to-left label: it starts with a
+// letter of class L and ends with one or with a digit. Labels we cannot classify fail.
+bool passes_bidi_rule_as_left_to_right(std::u32string_view label) {
+  if (label.empty()) return true;
+  const char32_t last = label.back();
+  return is_known_left_to_right(label.front()) && (is_known_left_to_right(last) || (last >= '0' && last <= '9'));
+}
 
 }  // namespace
 
@@ -221,15 +377,12 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
 
   // Label by label: plain ASCII labels only need lower-casing, the others go through libidn2.
   std::string out;
-  std::vector<std::pair<size_t, size_t>> ascii_labels;  // offset and length in `out`
-  bool bidi_domain = false;
   size_t start = 0;
   while (true) {
     size_t end = start;
     size_t separator = 0;
     while (end < domain.size() && (separator = separator_length_at(domain, end)) == 0) ++end;
     const std::string_view label = domain.substr(start, end - start);
-    const size_t label_offset = out.size();
     if (is_ascii(label) && !starts_with_ace_prefix(label)) {
       append_lower(out, label);
     } else {
@@ -237,35 +390,35 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
       if (!converted) return std::nullopt;
       out += *converted;
     }
-    // The converted text may hold several labels when a code point maps to text with a '.'.
-    const std::string_view written = std::string_view(out).substr(label_offset);
-    for (size_t s = 0; s <= written.size();) {
-      const size_t dot = written.find('.', s);
-      const size_t e = dot == std::string_view::npos ? written.size() : dot;
-      const std::string_view part = written.substr(s, e - s);
-      if (starts_with_ace_prefix(part)) {
-        if (auto decoded = punycode_decode(part.substr(4))) {
-          for (char32_t c : *decoded) {
-            if (is_right_to_left(c)) bidi_domain = true;
-          }
-        }
-      } else if (!part.empty()) {
-        ascii_labels.emplace_back(label_offset + s, part.size());
-      }
-      if (dot == std::string_view::npos) break;
-      s = dot + 1;
-    }
     if (end >= domain.size()) break;
     out += '.';
     start = end + separator;
   }
 
-  // In a domain with a right-to-left label every label must pass the bidi rule; for an ASCII label
-  // that means it starts with a letter and ends with a letter or digit.
+  // In a domain with a right-to-left label every label must pass the bidi rule. libidn2 checks
+  // the right-to-left labels; the others are checked here.
+  std::vector<std::u32string> labels;
+  bool bidi_domain = false;
+  for (size_t s = 0; s <= out.size();) {
+    size_t dot = out.find('.', s);
+    if (dot == std::string::npos) dot = out.size();
+    const std::string_view part = std::string_view(out).substr(s, dot - s);
+    std::optional<std::u32string> code_points;
+    if (starts_with_ace_prefix(part)) code_points = punycode_decode(part.substr(4));
+    if (!code_points) code_points = std::u32string(part.begin(), part.end());
+    for (char32_t c : *code_points) {
+      if (is_right_to_left(c)) bidi_domain = true;
+    }
+    labels.push_back(std::move(*code_points));
+    s = dot + 1;
+  }
   if (bidi_domain) {
-    for (auto [offset, length] : ascii_labels) {
-      const std::string_view part = std::string_view(out).substr(offset, length);
-      if (!is_ascii_alpha(part.front()) || !is_ascii_alnum(part.back())) return std::nullopt;
+    for (const auto& label : labels) {
+      bool right_to_left = false;
+      for (char32_t c : label) {
+        if (is_right_to_left(c)) right_to_left = true;
+      }
+      if (!right_to_left && !passes_bidi_rule_as_left_to_right(label)) return std::nullopt;
     }
   }
   return out;

@@ -36,15 +36,9 @@ struct ErrorFree {
 using GErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // Known differences, reported but not counted as disagreements:
-// - libidn2 applies IDNA2008's DISALLOWED rule to symbols that UTS #46 accepts (emoji, U+2603 and
-//   the like). The parser stays on the safe side: it fails, it never gives another host.
 // - WebKit keeps "C|" in "file://localhost/C|/x" but writes "file:///C|/x" back as "file:///C:/x";
 //   the parser gives "file:///C:/x" at once, so that parsing its own output gives the same URL.
 const std::set<std::string> kKnownDifferences = {
-    "https://xn--ls8h.la/",  // U+1F4A9
-    "https://xn--n3h.net/",  // U+2603
-    "https://\U0001F4A9.la/",
-    "https://\u2603.net/",
     "file://localhost/C|/x",
 };
 

@@ -100,6 +100,14 @@ const Expected kHosts[] = {
     {"https://faß.de/", "https://xn--fa-hia.de/", "xn--fa-hia.de", "https://xn--fa-hia.de"},
     {"https://ｅｘａｍｐｌｅ.com/", "https://example.com/", "example.com", "https://example.com"},
     {"https://a\xC2\xAD" "b.com/", "https://ab.com/", "ab.com", "https://ab.com"},
+    // Cases libidn2 refuses on IDNA2008 grounds that UTS #46 (and WebKit) accept.
+    {"https://\u2603.net/", "https://xn--n3h.net/", "xn--n3h.net", "https://xn--n3h.net"},
+    {"https://xn--n3h.net/", "https://xn--n3h.net/", "xn--n3h.net", "https://xn--n3h.net"},
+    {"https://ab--c\u00fc.com/", "https://xn--ab--c-ova.com/", "xn--ab--c-ova.com", "https://xn--ab--c-ova.com"},
+    {"https://-\u00fc.com/", "https://xn----eha.com/", "xn----eha.com", "https://xn----eha.com"},
+    {"https://a)\u00fc.com/", "https://xn--a)-yka.com/", "xn--a)-yka.com", "https://xn--a)-yka.com"},
+    {"https://\u2474\u2603.com/", "https://xn--(1)-um5a.com/", "xn--(1)-um5a.com", "https://xn--(1)-um5a.com"},
+    {"https://\u05d0-\u05d1.com/", "https://xn----zhce.com/", "xn----zhce.com", "https://xn----zhce.com"},
     {"https://a_b$&'()*+,;=!~.com/", "https://a_b$&'()*+,;=!~.com/", "a_b$&'()*+,;=!~.com", "https://a_b$&'()*+,;=!~.com"},
 };
 INSTANTIATE_TEST_SUITE_P(Hosts, ParsesTo, testing::ValuesIn(kHosts));
@@ -208,7 +216,7 @@ const char* const kFailures[] = {
     "file://a b/", "file://h%/x",
     // IDNA failures.
     "https://xn--a.com/", "https://xn--/", "https://a\xE2\x80\x8D" "b.com/", "https://\xCC\x81" "a.com/",
-    "https://1.\xD7\x90\xD7\x91/",
+    "https://1.\xD7\x90\xD7\x91/", "https://-\u05d0.com/", "https://\u05d0-.com/", "https://\u2603.\u05d0/",
     // Bytes that are not UTF-8.
     "https://h/\xff", "https://h/\xC3", "https://h/\xED\xA0\x80", "https://h/\xC0\xAF",
 };
@@ -259,6 +267,18 @@ TEST(Url, InputWithNulBytesIsHandledByLength) {
   ASSERT_TRUE(url.has_value());
   EXPECT_EQ(url->path, "/a%00b");
   EXPECT_FALSE(url::parse(std::string("https://a\0b/", 12)).has_value());
+}
+
+TEST(Url, LongInternationalisedLabels) {
+  // Over 63 octets as an A-label: no DNS length limit applies, and the result reads back the same.
+  std::string host;
+  for (int i = 0; i < 64; ++i) host += "\u00fc";
+  const auto url = url::parse("https://" + host + ".com/");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->host, "xn--tda" + std::string(63, 'a') + ".com");
+  const auto again = url::parse(url->href());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->host, url->host);
 }
 
 TEST(Url, LongInputs) {
