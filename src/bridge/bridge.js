@@ -96,8 +96,15 @@
       });
     };
 
+    // The first MAX_TEXT UTF-16 code units, one fewer when the cut would split a surrogate pair:
+    // half a character cannot travel to the shell as JSON, and the whole call would be refused.
+    const cut = (text) => {
+      const head = text.slice(0, MAX_TEXT);
+      return /[\uD800-\uDBFF]$/.test(head) ? head.slice(0, -1) : head;
+    };
+
     const speak = (data) => {
-      const text = typeof data.text === "string" ? data.text.slice(0, MAX_TEXT).trim() : "";
+      const text = typeof data.text === "string" ? cut(data.text).trim() : "";
       if (!text) return;
       const lang = typeof data.lang === "string" ? data.lang : "fa-IR";
       const rate = typeof data.rate === "number" && data.rate > 0 && data.rate <= 2 ? data.rate : 1.0;

@@ -37,61 +37,71 @@ TEST(SpeechBridge, ProbesOnceAndAnswersEachPing) {
   EXPECT_EQ(got["errors"], Json::array());
 }
 
-struct SpeakCase {
-  const char* data;      // JavaScript expression of the message
-  const char* expected;  // JSON of the tts_speak arguments; nullptr: not spoken
-};
-
-const SpeakCase kSpeakCases[] = {
-    {R"({type: "vesko.tts.speak", text: "سلام"})", R"({"text":"سلام","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "  hello \n"})", R"({"text":"hello","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "\u00a0\u2003hi\u3000\ufeff"})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    // Cut to 400 UTF-16 code units, then trimmed.
-    {R"({type: "vesko.tts.speak", text: "a".repeat(1000)})", nullptr},  // expected built below
-    {R"({type: "vesko.tts.speak", text: " ".repeat(399) + "ab"})", R"({"text":"a","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "x" + " ".repeat(500) + "y"})", R"({"text":"x","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "س".repeat(400)})", nullptr},
-    {R"({type: "vesko.tts.speak", text: "😀".repeat(300)})", nullptr},
-    // Nothing to say.
-    {R"({type: "vesko.tts.speak", text: " \n\t \r "})", nullptr},
-    {R"({type: "vesko.tts.speak", text: ""})", nullptr},
-    {R"({type: "vesko.tts.speak", text: 42})", nullptr},
-    {R"({type: "vesko.tts.speak", text: null})", nullptr},
-    {R"({type: "vesko.tts.speak", text: ["hi"]})", nullptr},
-    {R"({type: "vesko.tts.speak"})", nullptr},
-    // Language: any text, the empty one too; otherwise fa-IR.
-    {R"({type: "vesko.tts.speak", text: "hi", lang: ""})", R"({"text":"hi","lang":"","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", lang: "en-US"})", R"({"text":"hi","lang":"en-US","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", lang: 5})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", lang: null})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    // Rate: a number above 0 and at most 2; otherwise 1.0.
-    {R"({type: "vesko.tts.speak", text: "hi", rate: 2})", R"({"text":"hi","lang":"fa-IR","rate":2})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: 0.5})", R"({"text":"hi","lang":"fa-IR","rate":0.5})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: 1e-9})", R"({"text":"hi","lang":"fa-IR","rate":1e-9})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: 0})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: -1})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: 2.5})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: "1.5"})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: NaN})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    {R"({type: "vesko.tts.speak", text: "hi", rate: Infinity})", R"({"text":"hi","lang":"fa-IR","rate":1})"},
-    // Only "vesko.tts.speak" speaks.
-    {R"({type: "vesko.tts.speakx", text: "hi"})", nullptr},
-    {R"({type: "vesko.tts.Speak", text: "hi"})", nullptr},
-    {R"({type: "vesko.tts.", text: "hi"})", nullptr},
-};
-
 std::string repeat(const std::string& unit, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += unit;
   return out;
 }
 
-Json speak_args(const std::string& text) { return {{"text", text}, {"lang", "fa-IR"}, {"rate", 1}}; }
+// The tts_speak arguments of one spoken message.
+Json says(const std::string& text, const std::string& lang = "fa-IR", double rate = 1.0) {
+  return Json::array({{{"text", text}, {"lang", lang}, {"rate", rate}}});
+}
+const Json kSilent = Json::array();
+
+struct SpeakCase {
+  std::string data;  // JavaScript expression of the message
+  Json spoken;       // the tts_speak arguments it leads to
+};
+
+std::vector<SpeakCase> speak_cases() {
+  const std::string speak = "{type: \"vesko.tts.speak\", ";
+  return {
+      {speak + "text: \"سلام\"}", says("سلام")},
+      {speak + "text: \"  hello \\n\"}", says("hello")},
+      {speak + "text: \"\\u00a0\\u2003hi\\u3000\\ufeff\"}", says("hi")},
+      // Cut to 400 UTF-16 code units, then trimmed.
+      {speak + "text: \"a\".repeat(1000)}", says(repeat("a", 400))},
+      {speak + "text: \" \".repeat(399) + \"ab\"}", says("a")},
+      {speak + "text: \"x\" + \" \".repeat(500) + \"y\"}", says("x")},
+      {speak + "text: \"س\".repeat(400)}", says(repeat("س", 400))},
+      {speak + "text: \"😀\".repeat(300)}", says(repeat("😀", 200))},
+      // A cut inside a surrogate pair leaves the whole pair out.
+      {speak + "text: \"x\" + \"😀\".repeat(300)}", says("x" + repeat("😀", 199))},
+      // Nothing to say.
+      {speak + "text: \" \\n\\t \\r \"}", kSilent},
+      {speak + "text: \"\"}", kSilent},
+      {speak + "text: 42}", kSilent},
+      {speak + "text: null}", kSilent},
+      {speak + "text: [\"hi\"]}", kSilent},
+      {"{type: \"vesko.tts.speak\"}", kSilent},
+      // Language: any text, the empty one too; otherwise fa-IR.
+      {speak + "text: \"hi\", lang: \"\"}", says("hi", "")},
+      {speak + "text: \"hi\", lang: \"en-US\"}", says("hi", "en-US")},
+      {speak + "text: \"hi\", lang: 5}", says("hi")},
+      {speak + "text: \"hi\", lang: null}", says("hi")},
+      // Rate: a number above 0 and at most 2; otherwise 1.0.
+      {speak + "text: \"hi\", rate: 2}", says("hi", "fa-IR", 2)},
+      {speak + "text: \"hi\", rate: 0.5}", says("hi", "fa-IR", 0.5)},
+      {speak + "text: \"hi\", rate: 1e-9}", says("hi", "fa-IR", 1e-9)},
+      {speak + "text: \"hi\", rate: 0}", says("hi")},
+      {speak + "text: \"hi\", rate: -1}", says("hi")},
+      {speak + "text: \"hi\", rate: 2.5}", says("hi")},
+      {speak + "text: \"hi\", rate: \"1.5\"}", says("hi")},
+      {speak + "text: \"hi\", rate: NaN}", says("hi")},
+      {speak + "text: \"hi\", rate: Infinity}", says("hi")},
+      // Only "vesko.tts.speak" speaks.
+      {"{type: \"vesko.tts.speakx\", text: \"hi\"}", kSilent},
+      {"{type: \"vesko.tts.Speak\", text: \"hi\"}", kSilent},
+      {"{type: \"vesko.tts.\", text: \"hi\"}", kSilent},
+  };
+}
 
 TEST(SpeechBridge, SpeaksTheCutAndTrimmedTextWithDefaults) {
+  const auto cases = speak_cases();
   auto view = panel_view();
   std::string table = "[";
-  for (const auto& c : kSpeakCases) table += std::string("() => (") + c.data + "),\n";
+  for (const auto& c : cases) table += "() => (" + c.data + "),\n";
   table += "]";
   const Json got = view->run("const table = " + table + R"js(;
     await send({ type: "vesko.tts.ping" });  // the probe, out of the way
@@ -103,17 +113,8 @@ TEST(SpeechBridge, SpeaksTheCutAndTrimmedTextWithDefaults) {
     }
     return { spoken, errors: T.errors };
   )js");
-  ASSERT_EQ(got["spoken"].size(), std::size(kSpeakCases));
-  for (size_t i = 0; i < std::size(kSpeakCases); ++i) {
-    const SpeakCase& c = kSpeakCases[i];
-    Json expected = Json::array();
-    if (c.expected) expected.push_back(Json::parse(c.expected));
-    const std::string data = c.data;
-    if (data.find("\"a\".repeat(1000)") != std::string::npos) expected = {speak_args(repeat("a", 400))};
-    if (data.find("\"س\".repeat(400)") != std::string::npos) expected = {speak_args(repeat("س", 400))};
-    if (data.find("\"😀\".repeat(300)") != std::string::npos) expected = {speak_args(repeat("😀", 200))};
-    EXPECT_EQ(got["spoken"][i], expected) << c.data;
-  }
+  ASSERT_EQ(got["spoken"].size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(got["spoken"][i], cases[i].spoken) << cases[i].data;
   EXPECT_EQ(got["errors"], Json::array());
 }
 
