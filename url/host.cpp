@@ -294,10 +294,15 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
   }
   if (!special) return parse_opaque_host(input);
 
-  const std::string decoded = input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
-  // A byte sequence that is not UTF-8 decodes to U+FFFD, which no domain may hold.
-  if (!is_valid_utf8(decoded)) return std::nullopt;
-  auto ascii = domain_to_ascii(decoded);
+  std::string decoded;
+  std::string_view domain = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded = percent_decode(input);
+    domain = decoded;
+    // A byte sequence that is not UTF-8 decodes to U+FFFD, which no domain may hold.
+    if (!is_valid_utf8(domain)) return std::nullopt;
+  }
+  auto ascii = domain_to_ascii(domain);
   if (!ascii || ascii->empty()) return std::nullopt;
   for (char c : *ascii) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;

@@ -44,6 +44,16 @@ size_t separator_length_at(std::string_view s, size_t i) {
   return 0;
 }
 
+bool is_bidi_mark(char32_t c) {
+  return (c >= 0x591 && c <= 0x5C7 && c != 0x5BE && c != 0x5C0 && c != 0x5C3 && c != 0x5C6) ||
+         (c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6DC) ||
+         (c >= 0x6DF && c <= 0x6E4) || (c >= 0x6E7 && c <= 0x6E8) || (c >= 0x6EA && c <= 0x6ED);
+}
+bool is_arabic_indic_digit(char32_t c) { return c >= 0x660 && c <= 0x669; }
+bool is_european_digit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x6F0 && c <= 0x6F9); }
+
+bool is_right_to_left(char32_t c);
+
 struct Idn2Result {
   int rc = IDN2_OK;
   std::string text;
@@ -168,23 +178,14 @@ std::optional<std::u32string> map_code_point(char32_t c) {
   return std::nullopt;
 }
 
-bool is_right_to_left(char32_t c);
-
-bool is_bidi_mark(char32_t c) {
-  return (c >= 0x591 && c <= 0x5C7 && c != 0x5BE && c != 0x5C0 && c != 0x5C3 && c != 0x5C6) ||
-         (c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6DC) ||
-         (c >= 0x6DF && c <= 0x6E4) || (c >= 0x6E7 && c <= 0x6E8) || (c >= 0x6EA && c <= 0x6ED);
-}
-bool is_arabic_indic_digit(char32_t c) { return c >= 0x660 && c <= 0x669; }
-bool is_european_digit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x6F0 && c <= 0x6F9); }
-
 // libidn2's A-label check leaves the bidi rule out, so labels mapped here that hold right-to-left
 // code points get it here, with the classes we can tell apart; anything else fails.
 bool passes_bidi_rule_as_right_to_left(std::u32string_view label) {
   bool european = false;
   bool arabic = false;
   for (char32_t c : label) {
-    if (c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) : !is_right_to_left(c) && c != 0x2603) {
+    const bool known = is_right_to_left(c) || is_bidi_mark(c) || is_european_digit(c) || c == 0x2603;
+    if (c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) : !known) {
       return false;  // a left-to-right letter, or a class we do not know
     }
     european = european || is_european_digit(c);
@@ -312,7 +313,39 @@ std::optional<std::string> encode_mapped(const std::u32string& mapped) {
   return out;
 }
 
+// Letters whose UTS #46 mapping is at most a shift to lower case and that are valid, of bidi class
+// L, free of context rules and in NFC however they follow each other: the Latin-1 letters, and the
+// basic Greek and Cyrillic alphabets. A label of these and ASCII needs no lookup; the unit tests
+// check this against libidn2 for each of them.
+std::optional<char32_t> simple_letter_mapping(char32_t c) {
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c >= 0xDF && c <= 0xFF && c != 0xF7) return c;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  if (c >= 0x3B1 && c <= 0x3C9) return c;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c;
+  return std::nullopt;
+}
+
+std::optional<std::string> simple_label_to_ascii(std::string_view label) {
+  if (starts_with_ace_prefix(label)) return std::nullopt;
+  std::u32string mapped = utf8_to_code_points(label);
+  for (char32_t& c : mapped) {
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      continue;
+    }
+    auto simple = simple_letter_mapping(c);
+    if (!simple) return std::nullopt;
+    c = *simple;
+  }
+  auto encoded = punycode_encode(mapped);
+  if (!encoded) return std::nullopt;
+  return "xn--" + *encoded;
+}
+
 std::optional<std::string> label_to_ascii(std::string_view label) {
+  if (auto simple = simple_label_to_ascii(label)) return simple;
   const Idn2Result direct = idn2_to_ascii(std::string(label));
   if (direct.rc == IDN2_OK) return direct.text;
   if (is_ascii(label)) {
@@ -329,10 +362,12 @@ std::optional<std::string> label_to_ascii(std::string_view label) {
   return encode_mapped(*mapped);
 }
 
-// Code points of right-to-left scripts (bidi classes R and AL, and the Arabic digits of class AN).
+// Code points of right-to-left scripts (bidi classes R and AL, and the Arabic digits of class AN),
+// leaving out the marks and European digits of those blocks.
 bool is_right_to_left(char32_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+  const bool in_block = (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+                        (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+  return in_block && !is_bidi_mark(c) && !is_european_digit(c);
 }
 
 // Code points known to be of bidi class L: letters of the Latin, Greek, Cyrillic, kana, CJK and
