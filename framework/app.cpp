@@ -111,6 +111,7 @@ Result<void> AppHandle::emit(const std::string& event, const Json& payload) {
 bool AppHandle::request_exit(int code) {
   if (s_->loop_gone.load() || !s_->loop) return false;
   s_->exit_code.store(code);
+  s_->exit_requested.store(true);
   g_main_loop_quit(s_->loop);  // thread-safe: wakes the loop's context
   return true;
 }
@@ -153,7 +154,8 @@ void App::run(std::function<void(const std::string&)> on_setup_failure) {
       end_process(101);
     }
   }
-  g_main_loop_run(s_->loop);
+  // An exit asked for during the setup step (before the loop runs) is honoured too.
+  if (!s_->exit_requested.load()) g_main_loop_run(s_->loop);
   s_->loop_gone.store(true);
   end_process(s_->exit_code.load());
 }

@@ -45,6 +45,7 @@ struct AppState {
   GMainContext* main_context = nullptr;
   std::atomic<bool> loop_gone{false};
   std::atomic<int> exit_code{0};
+  std::atomic<bool> exit_requested{false};  // also before the loop runs
   GMainLoop* loop = nullptr;
 
   GObjectPtr<WebKitWebContext> web_context;

@@ -71,7 +71,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     none_left = app->windows.empty();
   }
   // The application ends with its last window.
-  if (none_left && g_main_loop_is_running(app->loop)) {
+  if (none_left && g_main_loop_is_running(app->loop) && !app->exit_requested.exchange(true)) {
     app->exit_code.store(0);
     g_main_loop_quit(app->loop);
   }

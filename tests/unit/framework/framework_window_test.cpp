@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/wait.h>
+
 namespace {
 
 using fw::Json;
@@ -450,6 +452,36 @@ TEST(WebContext, DataStaysUnderTheApplicationIdentifier) {
   EXPECT_TRUE(std::filesystem::exists(g_home / "data" / "io.vesko.desktop.satellites"));
   for (const auto& entry : std::filesystem::directory_iterator(g_home / "data"))
     EXPECT_EQ(entry.path().filename(), "io.vesko.desktop.satellites");
+}
+
+TEST(Run, EndsTheProcessWithTheRequestedStatus) {
+  struct Case {
+    const char* mode;
+    int status;
+    const char* stderr_text;
+  };
+  const Case cases[] = {
+      {"exit-from-thread", 7, ""},
+      {"exit-in-setup", 3, ""},
+      {"last-window-closes", 0, ""},
+      {"setup-fails", 101, "setup failed: no main window\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    gchar* err_text = nullptr;
+    gint status = -1;
+    GError* error = nullptr;
+    const gchar* argv[] = {FRAMEWORK_EXIT_PROBE, c.mode, nullptr};
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
+                             nullptr, &err_text, &status, &error));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::string text(err_text ? err_text : "");
+    g_free(err_text);
+    if (*c.stderr_text) {
+      EXPECT_EQ(text, c.stderr_text);
+    }
+  }
 }
 
 }  // namespace
