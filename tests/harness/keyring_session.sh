@@ -40,7 +40,8 @@ cat > "$base/bus.conf" <<CONF
 </busconfig>
 CONF
 set +e
-dbus-run-session --config-file="$base/bus.conf" -- "$0" --inner "$@"
+# (dbus-daemon's complaint that it may not raise its own fd limit is noise here.)
+dbus-run-session --config-file="$base/bus.conf" -- "$0" --inner "$@" 2> >(grep -v --line-buffered 'Failed to set fd limit' >&2)
 status=$?
 set -e
 exit $status
