@@ -125,7 +125,7 @@ constexpr char32_t kStandIn = 0x4E00;
 // Points where a label may be cut without changing its mapping, normalization or the checks on
 // the pieces: before code points that never combine with what precedes them.
 bool is_safe_cut_before(char32_t c) {
-  return (c < 0x80 && c != '.') || (c >= 0xC0 && c <= 0x24F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+  return (c < 0x80 && c != '.') || (c >= 0xC0 && c <= 0x24F) || c == 0x2603 || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xAC00 && c <= 0xD7A3);
 }
 

@@ -269,6 +269,25 @@ TEST(Url, InputWithNulBytesIsHandledByLength) {
   EXPECT_FALSE(url::parse(std::string("https://a\0b/", 12)).has_value());
 }
 
+// Inputs the fuzzer found where writing the URL back and parsing it again gave another URL.
+TEST(Url, FuzzerFoundRoundTrips) {
+  const std::string inputs[] = {
+      "https://xn--aaaaaa\uFF0Daaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com/",
+      "https://" + std::string(30 * 2, 'x') + "\u00fc\u00ad" + std::string(50, 'x') + ")\u00fb-\u00fc.com/",
+      "https://-\u00fcWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW`WWm/",
+      "https://aa\u065e.a.awss\u065e,a.a\u065e/",
+      "https://7\u00fc0" + std::string(70, 'T') + ";TTT.com/",
+      "https://\u00fc\u00fc" + std::string(14, 'A') + std::string(57, '\'') + std::string(40, 'A') + "\u00fc\u00fc/",
+  };
+  for (const std::string& input : inputs) {
+    const auto url = url::parse(input);
+    if (!url) continue;  // failing is fine; giving another URL the second time is not
+    const auto again = url::parse(url->href());
+    ASSERT_TRUE(again.has_value()) << url->href();
+    EXPECT_EQ(again->href(), url->href());
+  }
+}
+
 TEST(Url, LongInternationalisedLabels) {
   // Over 63 octets as an A-label: no DNS length limit applies, and the result reads back the same.
   std::string host;
