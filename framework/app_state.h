@@ -26,6 +26,8 @@ struct WindowState {
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
   bool fullscreen = false;
+  // A resize asked for but not yet configured: GTK reports the old size until the window manager answers.
+  std::optional<std::pair<int, int>> requested_size;
   int clears_in_progress = 0;          // navigation waits behind a clear of the website data
   std::optional<std::string> deferred_uri;
   std::vector<std::function<void(WindowEvent)>> event_listeners;

@@ -5,6 +5,7 @@
 #include "framework/web_context.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace fw {
 
@@ -242,7 +243,8 @@ Result<void> WindowHandle::set_fullscreen(bool on) {
 Result<void> WindowHandle::set_inner_size(double width, double height) {
   if (!valid_size(width, height)) return err("invalid window size");
   return on_window_void(s_, [width, height](WindowState& w) {
-    gtk_window_resize(w.window, to_pixels(width), to_pixels(height));
+    w.requested_size = std::pair{to_pixels(width), to_pixels(height)};
+    gtk_window_resize(w.window, w.requested_size->first, w.requested_size->second);
   });
 }
 Result<void> WindowHandle::center() {
@@ -256,7 +258,12 @@ Result<void> WindowHandle::center() {
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
+    if (w.requested_size) {
+      std::tie(width, height) = *w.requested_size;
+      w.requested_size.reset();
+    } else {
+      gtk_window_get_size(w.window, &width, &height);
+    }
     gtk_window_move(w.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
   });
 }
