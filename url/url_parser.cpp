@@ -3,6 +3,9 @@
 // which is the same as encoding its UTF-8 form.
 #include "url/url.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "url/host.h"
 #include "url/percent_encode.h"
 #include "url/scheme.h"
@@ -313,18 +316,38 @@ std::optional<Url> parse(std::string_view input) {
   while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
   input = input.substr(begin, end - begin);
 
+  // One pass, eight bytes at a time, tells whether there are control bytes (tabs and newlines
+  // among them) or non-ASCII bytes; most addresses have neither.
+  bool has_control = false;
+  bool has_non_ascii = false;
+  size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, input.data() + i, 8);
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    has_non_ascii = has_non_ascii || (word & kHigh) != 0;
+    has_control = has_control || ((word - 0x2020202020202020ULL) & ~word & kHigh) != 0;
+  }
+  for (; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    has_non_ascii = has_non_ascii || c >= 0x80;
+    has_control = has_control || c < 0x20;
+  }
+
   std::string cleaned;
-  for (char c : input) {
-    if (is_tab_or_newline(c)) {
-      cleaned.reserve(input.size());
-      for (char d : input) {
-        if (!is_tab_or_newline(d)) cleaned += d;
+  if (has_control) {
+    for (char c : input) {
+      if (is_tab_or_newline(c)) {
+        cleaned.reserve(input.size());
+        for (char d : input) {
+          if (!is_tab_or_newline(d)) cleaned += d;
+        }
+        input = cleaned;
+        break;
       }
-      input = cleaned;
-      break;
     }
   }
-  if (!is_valid_utf8(input)) return std::nullopt;
+  if (has_non_ascii && !is_valid_utf8(input)) return std::nullopt;
 
   Url url;
   if (!Parser(input, url).run()) return std::nullopt;
