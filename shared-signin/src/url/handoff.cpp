@@ -32,15 +32,11 @@ std::string safe_next_path(std::string_view text) {
 
   const auto start = rest.find_first_of("/?#");
   if (start == std::string_view::npos) return "/";
-  std::string path;
-  if (rest[start] != '/') path = "/";
-  path.append(rest.substr(start));
-
+  std::string_view tail = rest.substr(start);
+  if (tail.front() != '/') return "/" + std::string(tail);
   // A path that begins with "//" would be read as another host.
-  std::size_t extra_slashes = 0;
-  while (path.size() - extra_slashes > 1 && path.compare(extra_slashes, 2, "//") == 0) ++extra_slashes;
-  path.erase(0, extra_slashes);
-  return path;
+  while (tail.size() > 1 && tail.substr(0, 2) == "//") tail.remove_prefix(1);
+  return std::string(tail);
 }
 
 std::string session_handoff_url(std::string_view origin, std::string_view ticket, std::string_view next_path) {
