@@ -34,9 +34,13 @@ std::string safe_next_path(std::string_view text) {
   if (start == std::string_view::npos) return "/";
   std::string_view tail = rest.substr(start);
   if (tail.front() != '/') return "/" + std::string(tail);
-  // A path that begins with "//" would be read as another host.
-  while (tail.size() > 1 && tail.substr(0, 2) == "//") tail.remove_prefix(1);
-  return std::string(tail);
+  // A path that begins with "//" would be read as another host. A browser also reads a backslash as a
+  // slash and drops tabs and line breaks anywhere in an address, so "/\h" and "/<tab>/h" name a host too.
+  const auto separator = [](char c) { return c == '/' || c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+  size_t kept = 1;
+  while (kept < tail.size() && separator(tail[kept])) ++kept;
+  if (kept == 1) return std::string(tail);
+  return "/" + std::string(tail.substr(kept));
 }
 
 std::string session_handoff_url(std::string_view origin, std::string_view ticket, std::string_view next_path) {

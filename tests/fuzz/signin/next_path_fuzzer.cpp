@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string path = signin::safe_next_path(text);
   if (path.empty() || path[0] != '/') std::abort();
-  if (path.size() > 1 && path[1] == '/') std::abort();  // would name another host
+  // A browser reads "//h", "/\\h" and "/<tab>/h" alike: each would name another host.
+  if (path.size() > 1 && (path[1] == '/' || path[1] == '\\' || path[1] == '\t' || path[1] == '\n' || path[1] == '\r'))
+    std::abort();
   if (path.size() > text.size() + 1) std::abort();
 
   const std::string encoded = signin::percent_encode(path);

@@ -57,6 +57,27 @@ TEST(SafeNextPath, reduces_any_text_to_a_path_on_the_same_origin) {
   for (const auto& c : cases) EXPECT_EQ(signin::safe_next_path(c.in), c.out) << c.in;
 }
 
+// A browser reads a backslash as a slash and drops tabs and line breaks, so these would send the hand-off
+// page to evil.example: the next path keeps no run of them at its start.
+TEST(SafeNextPath, backslashes_tabs_and_line_breaks_cannot_name_another_host) {
+  const std::vector<TextCase> cases = {
+      {"https://h/\\evil.example/x", "/evil.example/x"},
+      {"https://h/\\\\evil.example/x", "/evil.example/x"},
+      {"https://h//\\/evil.example/x", "/evil.example/x"},
+      {"/\t/evil.example/x", "/evil.example/x"},
+      {"/\n\r/evil.example", "/evil.example"},
+      {"https://h/\\", "/"},
+      {"https://h/a\\b/\\c", "/a\\b/\\c"},
+      {"https://h/app/x", "/app/x"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = signin::safe_next_path(c.in);
+    EXPECT_EQ(out, c.out) << c.in;
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(out.size() == 1 || (out[1] != '/' && out[1] != '\\')) << c.in;
+  }
+}
+
 TEST(HandoffUrl, is_on_the_platform_origin_with_both_values_encoded) {
   EXPECT_EQ(signin::session_handoff_url("tk-123", "/app/x?y=1"),
             std::string(settings::kPlatformOrigin) + "/api/sso/session?ticket=tk-123&next=%2Fapp%2Fx%3Fy%3D1");
