@@ -173,7 +173,11 @@ class Transfer final : public HttpReply {
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body_.append(data, size * count);
+    try {
+      static_cast<Transfer*>(user)->body_.append(data, size * count);
+    } catch (...) {
+      return 0;  // out of memory: libcurl ends the transfer with a write error
+    }
     return size * count;
   }
 
@@ -188,10 +192,11 @@ class Transfer final : public HttpReply {
   }
 
   std::chrono::milliseconds body_timeout_;
+  // Declared so that the easy handle goes first, before the multi handle and the data it points to.
+  std::string request_body_;
+  std::unique_ptr<curl_slist, ListDeleter> headers_;
   std::unique_ptr<CURLM, MultiDeleter> multi_;
   std::unique_ptr<CURL, EasyDeleter> easy_;
-  std::unique_ptr<curl_slist, ListDeleter> headers_;
-  std::string request_body_;
   std::string body_;
   bool location_seen_ = false;
   bool headers_complete_ = false;
