@@ -388,9 +388,7 @@ bool passes_bidi_rule_as_left_to_right(std::u32string_view label) {
   return is_known_left_to_right(label.front()) && (is_known_left_to_right(last) || (last >= '0' && last <= '9'));
 }
 
-}  // namespace
-
-std::optional<std::string> domain_to_ascii(std::string_view domain) {
+std::optional<std::string> domain_to_ascii_once(std::string_view domain) {
   if (domain.find('\0') != std::string_view::npos) return std::nullopt;
   const bool ascii = is_ascii(domain);
   bool has_ace_label = false;
@@ -457,6 +455,19 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> domain_to_ascii(std::string_view domain) {
+  auto ascii = domain_to_ascii_once(domain);
+  // A host we write must read back as the same host: a result that the checks on A-labels refuse (or
+  // change) is refused here too, so no two parses of one address ever disagree on its host.
+  if (ascii && *ascii != domain) {
+    const auto again = domain_to_ascii_once(*ascii);
+    if (!again || *again != *ascii) return std::nullopt;
+  }
+  return ascii;
 }
 
 }  // namespace url::detail

@@ -278,6 +278,7 @@ TEST(Url, FuzzerFoundRoundTrips) {
       "https://aa\u065e.a.awss\u065e,a.a\u065e/",
       "https://7\u00fc0" + std::string(70, 'T') + ";TTT.com/",
       "https://\u00fc\u00fc" + std::string(14, 'A') + std::string(57, '\'') + std::string(40, 'A') + "\u00fc\u00fc/",
+      "wss:\u06d54~\u06d8..\u06d4",
   };
   for (const std::string& input : inputs) {
     const auto url = url::parse(input);
