@@ -3,6 +3,7 @@
 #include "unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +19,24 @@ namespace {
 
 constexpr const char kMarkerName[] = "signed-out-at";
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Far more than any marker holds (a signed 64-bit number, a line feed and some blanks).
+constexpr std::size_t kMaxMarkerBytes = 4096;
+
+// Opens the marker without following a symbolic link and without blocking on a FIFO; only a regular file
+// counts as the marker.
+UniqueFd open_marker(const std::filesystem::path& path, int flags) {
+  UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+  return fd;
+}
+
+// The whole marker text; none when it cannot be read or is larger than any marker.
+std::optional<std::string> read_marker_text(const std::filesystem::path& path) {
+  UniqueFd fd = open_marker(path, O_RDONLY);
   if (!fd.valid()) return std::nullopt;
   std::string content;
-  char buffer[4096];
+  char buffer[1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
@@ -31,6 +45,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     }
     if (n == 0) return content;
     content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > kMaxMarkerBytes) return std::nullopt;
   }
 }
 
@@ -60,7 +75,7 @@ void write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 int64_t read_signed_out_at(const std::filesystem::path& dir) {
-  const auto content = read_whole_file(dir / kMarkerName);
+  const auto content = read_marker_text(dir / kMarkerName);
   if (!content || !text::is_valid_utf8(*content)) return 0;
   return parse_signed_decimal(text::trim_unicode_space(*content)).value_or(0);
 }
@@ -74,8 +89,9 @@ void advance_signed_out_at(const std::filesystem::path& dir) {
   const int64_t after_previous = previous == std::numeric_limits<int64_t>::max() ? previous : previous + 1;
   const int64_t value = std::max(now_millis(), after_previous);
 
-  UniqueFd fd(::open((dir / kMarkerName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return;
+  // Truncated only once it is known to be the marker file itself, not what a planted link points at.
+  UniqueFd fd = open_marker(dir / kMarkerName, O_WRONLY | O_CREAT);
+  if (!fd.valid() || ::ftruncate(fd.get(), 0) != 0) return;
   write_all(fd.get(), std::to_string(value) + "\n");
 }
 
