@@ -1,10 +1,19 @@
 #include "signin_dir.h"
 #include "signin_test_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +126,91 @@ TEST_F(MarkerTest, unwritable_marker_is_ignored) {
   signin_test::write_file(tmp_.path() / "file", "");
   signin::advance_signed_out_at(tmp_.path() / "file" / "signin");
   SUCCEED();
+}
+
+// Runs `call` on its own thread; false when it has not returned within a few seconds. A call left
+// blocked on the FIFO at `fifo` is set free afterwards, so the test program can still end.
+bool returns_without_hanging(const std::function<void()>& call, const std::filesystem::path& fifo) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+  // Both ends at once: a blocked open for reading or writing returns, and the reader sees the end.
+  const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  finished.wait_for(std::chrono::seconds(1));
+  if (both >= 0) ::close(both);
+  finished.wait_for(std::chrono::seconds(5));
+  return false;
+}
+
+// The marker read in a child process of its own: its value, and the child's peak memory in KiB.
+std::pair<int64_t, long> read_in_child(const std::filesystem::path& dir) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {-1, -1};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int64_t value = signin::read_signed_out_at(dir);
+    (void)!::write(pipe_fds[1], &value, sizeof value);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  int64_t value = -1;
+  if (::read(pipe_fds[0], &value, sizeof value) != sizeof value) value = -1;
+  ::close(pipe_fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  return {value, usage.ru_maxrss};
+}
+
+TEST_F(MarkerTest, a_fifo_in_place_of_the_marker_neither_blocks_nor_counts) {
+  std::filesystem::create_directories(dir());
+  ASSERT_EQ(::mkfifo(marker().c_str(), 0600), 0);
+  int64_t read_value = -1;
+  EXPECT_TRUE(returns_without_hanging([&] { read_value = signin::read_signed_out_at(dir()); }, marker()));
+  EXPECT_EQ(read_value, 0);
+  EXPECT_TRUE(returns_without_hanging([&] { signin::advance_signed_out_at(dir()); }, marker()));
+  struct stat st {};
+  ASSERT_EQ(::lstat(marker().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(MarkerTest, a_symbolic_link_in_place_of_the_marker_is_never_followed) {
+  // Another file of the user's, which a link planted in the sign-in directory points at.
+  const auto victim = tmp_.path() / "victim.txt";
+  signin_test::write_file(victim, "1234\nkeep me\n");
+  std::filesystem::create_directories(dir());
+  std::filesystem::create_symlink(victim, marker());
+  EXPECT_EQ(signin::read_signed_out_at(dir()), 0);
+  signin::advance_signed_out_at(dir());
+  EXPECT_EQ(signin_test::read_file(victim), "1234\nkeep me\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(marker()));
+
+  // A link to an endless device is not read either.
+  std::filesystem::remove(marker());
+  std::filesystem::create_symlink("/dev/zero", marker());
+  EXPECT_EQ(signin::read_signed_out_at(dir()), 0);
+}
+
+TEST_F(MarkerTest, a_huge_marker_reads_as_zero_without_being_read_whole) {
+  std::filesystem::create_directories(dir());
+  {
+    signin_test::write_file(marker(), "1234\n");
+    const int fd = ::open(marker().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);  // 1 GiB, sparse
+    ::close(fd);
+  }
+  const auto [value, peak_kib] = read_in_child(dir());
+  EXPECT_EQ(value, 0);
+  EXPECT_LT(peak_kib, 256 * 1024) << "KiB at the peak";
+
+  // Far more than any marker value, but not huge: still not a marker.
+  signin_test::write_file(marker(), std::string(8192, ' ') + "5\n");
+  EXPECT_EQ(signin::read_signed_out_at(dir()), 0);
 }
 
 }  // namespace
