@@ -16,6 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The sign-in API answers with small JSON objects (tokens of a few KiB at most).
+constexpr std::size_t kMaxReplyBodyBytes = std::size_t{1} << 20;
+
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -173,8 +176,11 @@ class Transfer final : public HttpReply {
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Transfer*>(user);
+    // A reply larger than any the sign-in API gives is not kept: libcurl ends it with a write error.
+    if (size * count > kMaxReplyBodyBytes - self->body_.size()) return 0;
     try {
-      static_cast<Transfer*>(user)->body_.append(data, size * count);
+      self->body_.append(data, size * count);
     } catch (...) {
       return 0;  // out of memory: libcurl ends the transfer with a write error
     }

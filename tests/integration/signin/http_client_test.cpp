@@ -102,6 +102,25 @@ TEST_F(HttpClientTest, reply_classes_by_status_and_body) {
   }
 }
 
+// A reply body beyond 1 MiB is not the sign-in API's: it is a bad reply, never a value held in memory
+// (an endless body would otherwise grow for the whole 8 s of the body time-out).
+TEST_F(HttpClientTest, reply_body_beyond_one_mebibyte_is_a_bad_reply) {
+  const auto ticket_reply = [](size_t ticket_bytes) {
+    return R"({"ticket":")" + std::string(ticket_bytes, 't') + R"("})";
+  };
+  server_->set_route({{"path", "/api/sso/ticket"}, {"status", 200}, {"body_text", ticket_reply(3 << 20)}});
+  auto c = client();
+  EXPECT_EQ(signin::mint_ticket(c, "acc"), (std::variant<std::string, NetError>(NetError::BadReply)));
+
+  server_->set_route({{"path", "/api/sso/ticket"}, {"status", 200}, {"body_text", ticket_reply(512 << 10)}});
+  auto c2 = client();
+  EXPECT_EQ(signin::mint_ticket(c2, "acc"), (std::variant<std::string, NetError>(std::string(512 << 10, 't'))));
+
+  // Statuses still count when an error page is that large.
+  server_->set_route({{"path", "/t/reply"}, {"status", 401}, {"body_text", std::string(3 << 20, 'x')}});
+  EXPECT_EQ(post("/t/reply"), (std::variant<json, NetError>(NetError::Refused)));
+}
+
 TEST_F(HttpClientTest, sends_compact_json_with_the_sign_in_headers) {
   auto c = client();
   auto sent = c.post_json("/t/echo", json{{"k", "v"}, {"n", std::string(5000, 'x')}}, "secret-token");
