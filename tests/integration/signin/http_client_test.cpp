@@ -160,6 +160,24 @@ TEST_F(HttpClientTest, follows_redirects_on_https_only) {
   EXPECT_EQ(post("/t/moved"), (std::variant<json, NetError>(NetError::Unavailable)));
 }
 
+TEST_F(HttpClientTest, bearer_token_never_follows_a_redirect_to_another_host) {
+  // The same server under another name: for libcurl another host, so the Authorization header stays behind.
+  const std::string elsewhere = "https://localhost:" + std::to_string(server_->port()) + "/t/target";
+  for (const int status : {302, 307, 308}) {
+    server_->reset();
+    server_->set_route({{"path", "/t/target"}, {"status", 200}, {"body", {{"moved", true}}}});
+    server_->set_route({{"path", "/t/moved"}, {"status", status}, {"headers", {{"Location", elsewhere}}}});
+    auto c = client();
+    auto sent = c.post_json("/t/moved", json::object(), "secret-token");
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<signin::HttpReply>>(sent)) << status;
+    EXPECT_EQ(std::get<std::unique_ptr<signin::HttpReply>>(sent)->status, 200) << status;
+    EXPECT_EQ(only_request("/t/moved")["headers"]["authorization"], "Bearer secret-token") << status;
+    const json target = only_request("/t/target");
+    EXPECT_EQ(target["host"], "localhost:" + std::to_string(server_->port())) << status;
+    EXPECT_FALSE(target["headers"].contains("authorization")) << status;
+  }
+}
+
 TEST_F(HttpClientTest, trusts_the_ca_of_ssl_cert_file_and_ssl_cert_dir) {
   const std::string test_ca = server_->ca_file();
   ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
