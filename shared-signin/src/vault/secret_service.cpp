@@ -144,8 +144,16 @@ std::optional<VaultError> VaultEntry::open() {
   if (auto* error = std::get_if<std::string>(&connected)) return VaultError{*error};
   connection_ = std::move(std::get<GObjectPtr<GDBusConnection>>(connected));
 
-  // Asking the bus first answers at once when no Secret Service runs; nothing is ever started for us.
+  // Asking the bus first answers at once when no Secret Service runs. One that the bus can start
+  // (a desktop session whose keyring is activated on demand) is started explicitly, within the call's
+  // time-out; a bus that cannot start one says so at once.
   auto owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
+  if (std::holds_alternative<VaultError>(owner)) {
+    auto started = call(kBusName, kBusPath, kBusName, "StartServiceByName",
+                        g_variant_new("(su)", kSecretsName, 0u), "(u)");
+    if (std::holds_alternative<VariantPtr>(started))
+      owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
+  }
   if (auto* error = std::get_if<VaultError>(&owner)) return *error;
   const gchar* unique_name = nullptr;
   g_variant_get(std::get<VariantPtr>(owner).get(), "(&s)", &unique_name);
