@@ -60,6 +60,14 @@ void spawn_task(fw::Invoke& call, Body body) {
   app.spawn([call = std::move(call), body]() mutable { body(call); });
 }
 
+// The own-page test for the page that made the call, taken while the call is delivered: by the time a
+// task runs, the window may show another page.
+bool own_page_when_called(const fw::Invoke& call) {
+  if (!call.window) return false;
+  fw::WindowHandle window = *call.window;
+  return is_own_page(window);
+}
+
 void run_window_ctl(fw::Invoke& call) {
   auto window = fw::take_window(call);
   if (!window) return answer(call, CommandResult::failure(window.error()));
@@ -166,18 +174,24 @@ bool dispatch_app_command(fw::Invoke& call) {
     case AppCommand::OpenWindow:
       spawn_task(call, run_open_window);
       break;
-    case AppCommand::SigninMint:
-      spawn_task(call, [](fw::Invoke& c) { vesko_signin_mint(std::move(c)); });
+    case AppCommand::SigninMint: {
+      const bool own = own_page_when_called(call);
+      spawn_task(call, [own](fw::Invoke& c) { vesko_signin_mint(std::move(c), own); });
       break;
-    case AppCommand::SigninShare:
-      spawn_task(call, [](fw::Invoke& c) { vesko_signin_share(std::move(c)); });
+    }
+    case AppCommand::SigninShare: {
+      const bool own = own_page_when_called(call);
+      spawn_task(call, [own](fw::Invoke& c) { vesko_signin_share(std::move(c), own); });
       break;
+    }
     case AppCommand::SigninForget:
       spawn_task(call, [](fw::Invoke& c) { vesko_signin_forget(std::move(c)); });
       break;
-    case AppCommand::SigninForgetHere:
-      spawn_task(call, [](fw::Invoke& c) { vesko_signin_forget_here(std::move(c)); });
+    case AppCommand::SigninForgetHere: {
+      const bool own = own_page_when_called(call);
+      spawn_task(call, [own](fw::Invoke& c) { vesko_signin_forget_here(std::move(c), own); });
       break;
+    }
     default:
       run_inline(call, *command);
       break;

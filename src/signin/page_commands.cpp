@@ -38,12 +38,13 @@ fw::CommandResult answer(const std::optional<TaskOutcome>& outcome) {
   return fw::CommandResult::success(std::get<bool>(*outcome));
 }
 
-fw::CommandResult run_record_command(fw::Invoke& call, std::string_view key, RecordTask task) {
+fw::CommandResult run_record_command(fw::Invoke& call, std::string_view key, RecordTask task,
+                                     bool own_page_when_called) {
   auto argument = fw::take_text(call, key);
   if (!argument) return fw::CommandResult::failure(argument.error());
   auto window = fw::take_window(call);
   if (!window) return fw::CommandResult::failure(window.error());
-  if (!is_own_page(window.value())) return fw::CommandResult::failure(kNotOwnPage);
+  if (!own_page_when_called || !is_own_page(window.value())) return fw::CommandResult::failure(kNotOwnPage);
   if (!shared_signin_enabled()) return fw::CommandResult::success(false);
   std::filesystem::path dir = signin::shared_signin_dir();
   return answer(await_blocking(call.app, [dir, text = std::move(argument.value()), task] {
@@ -71,16 +72,21 @@ std::variant<bool, std::string> forget_shared_record(fw::AppHandle& app) {
   return std::get<bool>(*outcome);
 }
 
-void vesko_signin_mint(fw::Invoke call) { call.resolver.resolve(run_record_command(call, "access", run_mint_task)); }
+void vesko_signin_mint(fw::Invoke call, bool own_page_when_called) {
+  call.resolver.resolve(run_record_command(call, "access", run_mint_task, own_page_when_called));
+}
 
-void vesko_signin_share(fw::Invoke call) { call.resolver.resolve(run_record_command(call, "ticket", run_adopt_task)); }
+void vesko_signin_share(fw::Invoke call, bool own_page_when_called) {
+  call.resolver.resolve(run_record_command(call, "ticket", run_adopt_task, own_page_when_called));
+}
 
 void vesko_signin_forget(fw::Invoke call) { call.resolver.resolve(from_forget(forget_shared_record(call.app))); }
 
-void vesko_signin_forget_here(fw::Invoke call) {
+void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called) {
   auto window = fw::take_window(call);
   if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
-  if (!is_own_page(window.value())) return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
+  if (!own_page_when_called || !is_own_page(window.value()))
+    return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
   auto forgotten = forget_shared_record(call.app);
   if (std::holds_alternative<std::string>(forgotten)) return call.resolver.resolve(from_forget(forgotten));
   // This window clears itself now; its own watcher must not do it a second time.

@@ -9,10 +9,13 @@
 namespace shell {
 
 // Task commands: run on the task pool with the whole call; they answer through call.resolver.
-void vesko_signin_mint(fw::Invoke call);
-void vesko_signin_share(fw::Invoke call);
+// `own_page_when_called`: the own-page test as it stood when the call was delivered. The commands serve
+// the own page only when it held then and still holds when the task runs, so a page cannot queue a call
+// behind busy workers and bring the own page back into the window before its task looks.
+void vesko_signin_mint(fw::Invoke call, bool own_page_when_called);
+void vesko_signin_share(fw::Invoke call, bool own_page_when_called);
 void vesko_signin_forget(fw::Invoke call);
-void vesko_signin_forget_here(fw::Invoke call);
+void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called);
 // Inline: runs on the thread that delivers the command.
 fw::CommandResult vesko_signin_state(const fw::WindowHandle& window);
 
