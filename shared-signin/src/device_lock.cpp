@@ -39,22 +39,36 @@ bool is_stale(const std::filesystem::path& lock_path, std::chrono::system_clock:
 
 // Holds an advisory lock on the sign-in directory for the moment it takes to remove the lock file, so that a
 // process breaking a stale lock never removes a fresh lock that another process made in the meantime.
+// Every holder keeps it for an instant only; one that keeps it longer than kGuardPatience (a hung or
+// hostile process) makes the guard give up instead of waiting without end.
+constexpr auto kGuardPatience = 200ms;
+constexpr auto kGuardRetry = 5ms;
+
 class DirectoryGuard {
  public:
   explicit DirectoryGuard(const std::filesystem::path& dir)
       : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (!fd_.valid()) return;
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        fd_.reset();
-        return;
+    const auto give_up = std::chrono::steady_clock::now() + kGuardPatience;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(kGuardRetry);
+        continue;
       }
+      contended_ = errno == EWOULDBLOCK;
+      fd_.reset();
+      return;
     }
   }
   // Closing the descriptor drops the advisory lock.
 
+  // True when another holder kept the directory lock for all of kGuardPatience.
+  bool contended() const { return contended_; }
+
  private:
   UniqueFd fd_;
+  bool contended_ = false;
 };
 
 std::filesystem::path directory_of(const std::filesystem::path& lock_path) {
@@ -64,6 +78,7 @@ std::filesystem::path directory_of(const std::filesystem::path& lock_path) {
 // Removes the lock file when it is still stale; true when it is gone, so creation may be retried at once.
 bool break_stale_lock(const std::filesystem::path& lock_path, const LockClock& clock) {
   DirectoryGuard guard(directory_of(lock_path));
+  if (guard.contended()) return false;  // waited for like a live lock, within the caller's time-out
   if (!is_stale(lock_path, clock.wall())) return false;  // replaced or refreshed meanwhile
   return ::unlink(lock_path.c_str()) == 0 || errno == ENOENT;
 }

@@ -1,10 +1,16 @@
 #include "signin_dir.h"
 #include "signin_test_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -173,6 +179,50 @@ TEST_F(DeviceLockTest, unreadable_lock_metadata_counts_as_live) {
   auto result = signin::acquire_device_lock(dir(), 80ms, clock_.lock_clock());
   EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
   EXPECT_EQ(clock_.sleeps.size(), 2u);
+}
+
+// Runs `call` on its own thread; false when it has not returned within a few seconds. `unblock` then
+// sets a call that hangs free, so the test program can still end.
+bool returns_without_hanging(const std::function<void()>& call, const std::function<void()>& unblock) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+  unblock();
+  finished.wait_for(std::chrono::seconds(5));
+  return false;
+}
+
+// Another process that keeps the advisory lock on the sign-in directory (here: another open file
+// description of this process, which flock treats alike) must not make the lock wait without end: the
+// time-out still gives busy, and a release still removes the lock file.
+TEST_F(DeviceLockTest, a_directory_lock_held_elsewhere_neither_hangs_acquire_nor_release) {
+  hold_foreign_lock();
+  const int other = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  const auto let_go = [other] { ::flock(other, LOCK_UN); };
+
+  // A stale lock, which taking the lock would break under the directory lock.
+  FakeClock stale;
+  stale.wall = mtime_of(lock_file()) + 1h;
+  signin::LockResult result = LockBusy{};
+  EXPECT_TRUE(returns_without_hanging([&] { result = signin::acquire_device_lock(dir(), 200ms, stale.lock_clock()); },
+                                      let_go));
+  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+
+  std::filesystem::remove(lock_file());
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  auto taken = signin::acquire_device_lock(dir(), 200ms, clock_.lock_clock());
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(taken));
+  auto& lock = std::get<DeviceLock>(taken);
+  EXPECT_TRUE(returns_without_hanging([&] { signin::release_device_lock(lock); }, let_go));
+  EXPECT_FALSE(lock.held);
+  EXPECT_FALSE(std::filesystem::exists(lock_file()));
+  ::close(other);
 }
 
 TEST_F(DeviceLockTest, directory_that_cannot_be_made_is_an_io_error) {
