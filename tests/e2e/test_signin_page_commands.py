@@ -216,8 +216,8 @@ class PageSigninCommands(harness.ShellTestCase):
 
     def test_mint_and_forget_wait_for_a_lock_held_elsewhere(self):
         self.set_session_routes()
-        self.secret_store(json.dumps(RECORD))
         shell = self.start()
+        self.secret_store(json.dumps(RECORD))
         holder = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")
@@ -231,6 +231,7 @@ class PageSigninCommands(harness.ShellTestCase):
         finally:
             holder.kill()
             holder.wait(5)
+            holder.stdout.close()
 
     # --- state ----------------------------------------------------------------------------------
 
@@ -275,8 +276,8 @@ class PageSigninCommands(harness.ShellTestCase):
     # --- the own-page test ----------------------------------------------------------------------
 
     def test_other_windows_may_only_forget(self):
-        self.secret_store(json.dumps(RECORD))
         shell = self.start()
+        self.secret_store(json.dumps(RECORD))
         self.assert_resolves(self.call("vesko_open_window", {"url": "https://app.vesko.test/battle?agent=battle",
                                                              "label": "vesko-battle-1"}), None)
         self.loaded("battle")
@@ -319,8 +320,8 @@ class PageSigninCommands(harness.ShellTestCase):
     # --- forget-here ----------------------------------------------------------------------------
 
     def test_forget_here_signs_out_clears_and_shows_the_built_in_panel(self):
-        self.secret_store(json.dumps(RECORD))
         shell = self.start("https://app.vesko.test/app/other?agent=main")
+        self.secret_store(json.dumps(RECORD))
         self.call(None, js="document.cookie = 'vk-here=1; Secure; Path=/'; localStorage.setItem('vk-test', 'here');")
         before = time.time()
         step = self.call("vesko_signin_forget_here", wait=False)

@@ -16,7 +16,7 @@ RENEWED_REFRESH = "rt-renewed-0123456789abcdef"
 ACCESS = "acc-fixed-from-refresh"
 TICKET = "tk-fixed-0123456789abcdef"
 
-PANEL_PAGE = harness.page("report({kind: 'panel', href: location.href, cookie: document.cookie});")
+PANEL_PAGE = "<!doctype html><title>panel</title>"
 
 # Holds device.lock in the given directory like another application would, until killed or 8 s pass.
 LOCK_HOLDER = r"""
@@ -46,6 +46,10 @@ class StartupHandOff(harness.ShellTestCase):
         return self.start_shell(*args, env=dict({"VESKO_SIGNIN_DIR": self.signin_dir}, **(env or {})),
                                 shared_signin=shared_signin)
 
+    def panel_load(self, path=harness.PANEL_PATH):
+        """The main window's request for the panel page (what the web view asked for, cookies included)."""
+        return self.server.wait_request(lambda r: r["method"] == "GET" and r["path"] == path)
+
     def signin_lines(self, shell):
         return [line for line in shell.stderr().splitlines() if line.startswith("[vesko-signin]")]
 
@@ -66,9 +70,10 @@ class StartupHandOff(harness.ShellTestCase):
         self.secret_store(json.dumps(STORED))
         self.set_ok_routes()
         shell = self.start()
-        panel = self.wait_report("panel")
-        self.assertEqual(panel["href"], harness.DEFAULT_PANEL_URL)
-        self.assertIn("vk_session=" + TICKET, panel["cookie"])
+        panel = self.panel_load()
+        self.assertEqual(panel["query"], PANEL_QUERY)
+        # The hand-off page's session cookie came back with the panel request.
+        self.assertIn("vk_session=" + TICKET, panel["headers"].get("cookie", ""))
         self.assertEqual(self.signin_lines(shell), [HANDOFF_LINE])
         self.assertEqual(len(HANDOFF_LINE[len("[vesko-signin] "):].encode()), 41)
 
@@ -98,8 +103,7 @@ class StartupHandOff(harness.ShellTestCase):
         self.set_ok_routes()
         self.server.set_page("/app/other", PANEL_PAGE)
         shell = self.start("https://app.vesko.test/app/other?x=1#top")
-        panel = self.wait_report("panel")
-        self.assertEqual(panel["href"], "https://app.vesko.test/app/other?x=1#top")
+        self.assertEqual(self.panel_load("/app/other")["query"], "x=1")
         session = self.server.wait_request(lambda r: r["path"] == "/api/sso/session")
         self.assertEqual(session["query"], "ticket=" + TICKET + "&next=%2Fapp%2Fother%3Fx%3D1%23top")
         self.assertEqual(self.signin_lines(shell), [HANDOFF_LINE])
@@ -111,7 +115,7 @@ class StartupHandOff(harness.ShellTestCase):
                 self.server.reset()
                 self.server.set_page(harness.PANEL_PATH, PANEL_PAGE)
                 shell = self.start(env={"VESKO_SHARED_SIGNIN": value})
-                self.assertEqual(self.wait_report("panel")["href"], harness.DEFAULT_PANEL_URL)
+                self.assertEqual(self.panel_load()["query"], PANEL_QUERY)
                 self.assertEqual(self.signin_lines(shell), ["[vesko-signin] start: off"])
                 self.assertEqual(self.api_paths(), [])
                 self.assertFalse(os.path.exists(self.signin_dir))
@@ -123,7 +127,7 @@ class StartupHandOff(harness.ShellTestCase):
     def own_signin(self, reason, env=None):
         shell = self.start(env=env)
         shell.wait_stderr("[vesko-signin] start: own sign-in (%s)" % reason)
-        self.assertEqual(self.wait_report("panel")["href"], harness.DEFAULT_PANEL_URL)
+        self.assertEqual(self.panel_load()["query"], PANEL_QUERY)
         self.assertEqual(self.signin_lines(shell), ["[vesko-signin] start: own sign-in (%s)" % reason])
         self.assertEqual(len(self.server.requests("/api/sso/session")), 0)
         self.assertFalse(os.path.exists(os.path.join(self.signin_dir, "device.lock")))
@@ -192,7 +196,7 @@ class StartupHandOff(harness.ShellTestCase):
             shell = self.start()
             shell.wait_stderr("[vesko-signin] start: own sign-in (busy)")
             self.assertGreaterEqual(time.monotonic() - started, 2.9)
-            self.assertEqual(self.wait_report("panel")["href"], harness.DEFAULT_PANEL_URL)
+            self.assertEqual(self.panel_load()["query"], PANEL_QUERY)
             self.assertEqual(self.api_paths(), [])
             self.assertEqual(self.stored_record(), STORED)
             # The other holder's lock is not ours to remove.

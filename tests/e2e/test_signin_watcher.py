@@ -75,8 +75,8 @@ class SignedOutWatcher(harness.ShellTestCase):
         self.assertEqual(shell.stderr().count(REACTION_LINE), 2)
 
     def test_forget_in_this_application_is_noticed_by_its_own_watcher(self):
-        self.secret_store(json.dumps(RECORD))
         shell = self.start()
+        self.secret_store(json.dumps(RECORD))
         self.mark_page()
         before = time.time()
         self.assertEqual(self.call("vesko_signin_forget")["value"], True)

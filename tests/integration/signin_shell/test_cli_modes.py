@@ -115,6 +115,7 @@ class WithSecretService(CommandLineModes):
         finally:
             holder.kill()
             holder.wait(5)
+            holder.stdout.close()
         self.assertEqual(self.stored(), RECORD)
         self.assertEqual(self.marker(), 0)
         self.assertEqual(self.api_paths(), [])

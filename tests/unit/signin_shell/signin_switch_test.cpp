@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,8 @@ struct SwitchCase {
   std::optional<std::string> value;  // none: VESKO_SHARED_SIGNIN unset
   bool enabled;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedSigninSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
