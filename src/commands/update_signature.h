@@ -20,7 +20,7 @@ inline constexpr size_t kSignatureBytes = 64;
 inline constexpr size_t kSignatureTrailerBytes = kSignatureBytes + 8;
 
 struct EvpPkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+  void operator()(EVP_PKEY* key) const;
 };
 using PublicKey = std::unique_ptr<EVP_PKEY, EvpPkeyFree>;
 
