@@ -122,7 +122,7 @@ class ShellTestCase(unittest.TestCase):
     def tearDown(self):
         for s in self.shells:
             s.stop()
-        if any(e for e in (self._outcome.errors if hasattr(self._outcome, "errors") else []) if e[1]):
+        if not getattr(self._outcome, "success", True):
             for s in self.shells:
                 print("--- shell stderr ---\n" + s.stderr())
         self._tmp.cleanup()
