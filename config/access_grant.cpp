@@ -80,15 +80,25 @@ std::vector<Glob> window_globs() {
   return globs;
 }
 
-// Local pages first, then the remote patterns in their stated order.
-std::vector<CommandGrant> grants_for_one_key() {
-  std::vector<CommandGrant> grants;
-  grants.push_back(CommandGrant{true, nullptr, window_globs(), {}});
+using RemotePatterns = std::vector<std::shared_ptr<const OriginPattern>>;
+
+// Compiled once and shared by the grants of every command.
+RemotePatterns compile_remote_patterns() {
+  RemotePatterns patterns;
   for (const auto& text : remote_pattern_texts()) {
     auto pattern = OriginPattern::compile(text);
     if (!pattern) broken_grant("bad origin pattern", text);
-    grants.push_back(CommandGrant{false, std::move(pattern), window_globs(), {}});
+    patterns.push_back(std::move(pattern));
   }
+  return patterns;
+}
+
+// Local pages first, then the remote patterns in their stated order.
+std::vector<CommandGrant> grants_for_one_key(const RemotePatterns& patterns) {
+  std::vector<CommandGrant> grants;
+  grants.reserve(1 + patterns.size());
+  grants.push_back(CommandGrant{true, nullptr, window_globs(), {}});
+  for (const auto& pattern : patterns) grants.push_back(CommandGrant{false, pattern, window_globs(), {}});
   return grants;
 }
 
@@ -104,9 +114,10 @@ bool any_glob_matches(const std::vector<Glob>& globs, std::string_view label) {
   return false;
 }
 
-std::map<std::string, std::vector<CommandGrant>, std::less<>> entries(const std::set<std::string>& keys) {
+std::map<std::string, std::vector<CommandGrant>, std::less<>> entries(const std::set<std::string>& keys,
+                                                                      const RemotePatterns& patterns) {
   std::map<std::string, std::vector<CommandGrant>, std::less<>> table;
-  for (const auto& key : keys) table.emplace(key, grants_for_one_key());
+  for (const auto& key : keys) table.emplace(key, grants_for_one_key(patterns));
   return table;
 }
 
@@ -127,9 +138,10 @@ AccessGrant build_access_grant(const PermissionManifests& manifests) {
   for (const auto& command : app_command_names()) {
     resolver.resolve(permission_id("allow-", command), kAppManifestKey, commands);
   }
+  const RemotePatterns patterns = compile_remote_patterns();
   AccessGrant grant;
-  grant.allowed = entries(commands.allowed);
-  grant.denied = entries(commands.denied);
+  grant.allowed = entries(commands.allowed, patterns);
+  grant.denied = entries(commands.denied, patterns);
   grant.checks_app_commands = true;
   return grant;
 }
