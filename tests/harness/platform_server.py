@@ -194,8 +194,10 @@ class _Handler(BaseHTTPRequestHandler):
             if not nxt.startswith("/") or nxt.startswith("//"):
                 nxt = "/"
             return self._send(302, b"", ctype="text/plain",
+                              # Not "Secure": WebKitGTK 2.50 leaves about a third of the top-level loads
+                              # blank when a 302 sets a Secure cookie (a bare WebKitGTK window shows it too).
                               headers={"Location": nxt,
-                                       "Set-Cookie": "vk_session=%s; Path=/; Secure" % urllib.parse.quote(ticket)})
+                                       "Set-Cookie": "vk_session=%s; Path=/" % urllib.parse.quote(ticket)})
         return None
 
     def _page(self, path):
@@ -238,7 +240,9 @@ class _Server(ThreadingHTTPServer):
         return sock, addr
 
     def handle_error(self, request, client_address):  # a client that went away is no test failure
-        pass
+        if os.environ.get("VESKO_SERVER_DEBUG"):
+            import traceback
+            traceback.print_exc()
 
 
 class PlatformServer:
