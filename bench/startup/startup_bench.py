@@ -8,7 +8,12 @@ Time: from just before exec to the panel page's load event, which the page repor
 (the server stamps the report's arrival). Memory: peak resident size (VmHWM) of the UI process, and the
 sum over the UI process and its web and network processes, read once the page has loaded and settled.
 
-Usage: startup_bench.py SHELL_BIN BARE_BIN      (BENCH_RUNS: runs of each program, 10 by default)
+A second, steadier figure for the part of the start-up before the window: exec to exit with no display,
+where GTK's initialisation fails (dynamic linking, static initialisers, and for the shell its steps before
+GTK: environment, panel address, title, invoke key, application context).
+
+Usage: startup_bench.py SHELL_BIN BARE_BIN
+       (BENCH_RUNS: runs of each program, 10 by default; BENCH_PRE_RUNS: runs without a display, 60)
 """
 import os
 import shutil
@@ -23,6 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from platform_server import PlatformServer  # noqa: E402
 
 RUNS = int(os.environ.get("BENCH_RUNS", "10"))
+PRE_RUNS = int(os.environ.get("BENCH_PRE_RUNS", "60"))
 SETTLE_S = 1.0  # after the load event, before the peak sizes are read
 PANEL_PATH = "/app/satellites"
 PANEL_URL = "https://app.vesko.test/app/satellites?standalone=1&sv=1.0.0.12"
@@ -103,6 +109,14 @@ def run_once(server, program, scratch, run_id):
     return elapsed_ms, ui / 1024.0, total / 1024.0
 
 
+def without_display_ms(program):
+    env = {k: v for k, v in program.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    t0 = time.perf_counter()
+    subprocess.run(program.argv[:1] + ["x"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return (time.perf_counter() - t0) * 1000.0
+
+
 def quartiles(values):
     q = statistics.quantiles(values, n=4, method="inclusive")
     return q[0], q[2]
@@ -137,6 +151,10 @@ def main():
         order = programs[i % 3:] + programs[:i % 3]
         for p in order:
             p.samples.append(run_once(server, p, scratch, "%d-%d" % (i, programs.index(p))))
+    before_display = {"bare WebKitGTK window": [], "shell": []}
+    for _ in range(PRE_RUNS):
+        for name, p in (("bare WebKitGTK window", bare), ("shell", shell_off)):
+            before_display[name].append(without_display_ms(p))
     load_after = os.getloadavg()
     server.stop()
 
@@ -156,6 +174,14 @@ def main():
         lo, hi = quartiles([s[0] for s in p.samples])
         print("  %-36s start-up quartiles %.0f..%.0f ms; all: %s" % (
             p.name, lo, hi, " ".join("%.0f" % s[0] for s in p.samples)))
+    print()
+    print("| program | exec to exit without a display (ms) | / bare |")
+    print("|---|---|---|")
+    bare_pre = statistics.median(before_display["bare WebKitGTK window"])
+    for name, values in before_display.items():
+        print("| %s | %.1f | %.2fx |" % (name, statistics.median(values), statistics.median(values) / bare_pre))
+    print()
+    print("Medians of %d runs each, alternating." % PRE_RUNS)
     shutil.rmtree(scratch, ignore_errors=True)
 
 
