@@ -1,5 +1,7 @@
 #include "boot_locale.h"
 
+#include "text/utf8.h"
+
 #include <glib.h>
 
 #include <array>
@@ -8,52 +10,6 @@
 
 namespace shell {
 namespace {
-
-// Decodes the code point that starts at text[i]; the text is valid UTF-8.
-char32_t decode_at(std::string_view text, size_t i, size_t& length) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  if (lead < 0xE0) {
-    length = 2;
-    return (char32_t(lead & 0x1F) << 6) | (byte(1) & 0x3F);
-  }
-  if (lead < 0xF0) {
-    length = 3;
-    return (char32_t(lead & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-  }
-  length = 4;
-  return (char32_t(lead & 0x07) << 18) | (char32_t(byte(1) & 0x3F) << 12) | (char32_t(byte(2) & 0x3F) << 6) |
-         (byte(3) & 0x3F);
-}
-
-bool is_unicode_white_space(char32_t c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680) return true;
-  if (c >= 0x2000 && c <= 0x200A) return true;
-  return c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Trims Unicode White_Space from both ends of valid UTF-8 text.
-std::string_view trim(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t length = 0;
-    if (!is_unicode_white_space(decode_at(text, begin, length))) break;
-    begin += length;
-  }
-  size_t end = text.size();
-  while (end > begin) {
-    size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    size_t length = 0;
-    if (!is_unicode_white_space(decode_at(text, start, length))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
 
 // A locale variable's value; unset and not valid UTF-8 both count as absent.
 std::optional<std::string> locale_var(const char* name) {
@@ -77,14 +33,13 @@ void append_utf8(std::string& out, gunichar c) {
 std::string lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    size_t length = 0;
-    const char32_t c = decode_at(text, i, length);
-    i += length;
+  // The text is valid UTF-8: the locale variables are checked when read.
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
     if (c == 0x0130) {
       out += "i\u0307";
     } else {
-      append_utf8(out, g_unichar_tolower(static_cast<gunichar>(c)));
+      append_utf8(out, g_unichar_tolower(c));
     }
   }
   return out;
@@ -94,7 +49,7 @@ std::string lower_case(std::string_view text) {
 
 bool is_persian_locale(std::string_view text) {
   std::string_view trimmed = text;
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) trimmed = trim(text);
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) trimmed = text::trim_unicode_space(text);
   if (trimmed.empty()) return false;
   std::string language(language_part(trimmed));
   for (char& c : language) {
@@ -108,7 +63,7 @@ std::string window_title_for_locale() {
   std::optional<std::string> locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     if (auto value = locale_var(name)) {
-      std::string_view trimmed = trim(*value);
+      std::string_view trimmed = text::trim_unicode_space(*value);
       if (!trimmed.empty()) {
         locale = std::string(trimmed);
         break;
@@ -120,10 +75,10 @@ std::string window_title_for_locale() {
 
   std::string_view language = *locale;
   if (language_var) {
-    std::string_view list = trim(*language_var);
+    std::string_view list = text::trim_unicode_space(*language_var);
     while (!list.empty()) {
       const size_t colon = list.find(':');
-      std::string_view piece = trim(list.substr(0, colon));
+      std::string_view piece = text::trim_unicode_space(list.substr(0, colon));
       if (!piece.empty()) {
         language = piece;
         break;

@@ -1,52 +1,15 @@
 #include "commands/speech_text.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace shell {
 namespace {
 
-// Length of the UTF-8 sequence that starts with `lead` and is complete and valid in `rest`; 1 for an
-// invalid byte, so every byte is counted exactly once.
-size_t sequence_length(std::string_view rest) {
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  size_t len = 1;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4, min = 0x10000;
-  } else {
-    return 1;
-  }
-  if (rest.size() < len) return 1;
-  char32_t cp = lead & (0x7F >> len);
-  for (size_t i = 1; i < len; ++i) {
-    const auto c = static_cast<unsigned char>(rest[i]);
-    if ((c & 0xC0) != 0x80) return 1;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
-  return len;
-}
-
-// Decodes the scalar at the front of `rest`; U+FFFD for an invalid byte.
-char32_t scalar_at(std::string_view rest, size_t len) {
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  if (len == 1) return lead < 0x80 ? lead : 0xFFFD;
-  char32_t cp = lead & (0x7F >> len);
-  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(rest[i]) & 0x3F);
-  return cp;
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+// Each invalid byte counts as one character of its own, so every byte is counted exactly once.
+size_t sequence_length(std::string_view rest) { return std::max<size_t>(text::char_length(rest), 1); }
 
 }  // namespace
 
@@ -56,14 +19,7 @@ std::string_view first_scalars(std::string_view text, size_t max_scalars) {
   return text.substr(0, pos);
 }
 
-bool is_blank(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t len = sequence_length(text.substr(pos));
-    if (!is_white_space(scalar_at(text.substr(pos), len))) return false;
-    pos += len;
-  }
-  return true;
-}
+bool is_blank(std::string_view text) { return text::trim_unicode_space(text).empty(); }
 
 int speech_rate_value(float rate) {
   // In 32-bit floats throughout, halves away from zero (std::round), then clamped.

@@ -1,5 +1,7 @@
 #include "commands/update_dir.h"
 
+#include "text/utf8.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,31 +25,6 @@ fw::Result<void> make_dirs(const std::filesystem::path& dir) {
 // Appends U+FFFD for one bad byte.
 void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
 
-size_t valid_sequence_length(std::string_view rest) {
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  if (lead < 0x80) return 1;
-  size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (rest.size() < len) return 0;
-  const auto second = static_cast<unsigned char>(rest[1]);
-  if (second < lo || second > hi) return 0;
-  for (size_t i = 2; i < len; ++i)
-    if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return 0;
-  return len;
-}
 
 }  // namespace
 
@@ -84,7 +61,7 @@ std::string display_path(const std::filesystem::path& path) {
   std::string out;
   out.reserve(raw.size());
   for (size_t pos = 0; pos < raw.size();) {
-    const size_t len = valid_sequence_length(std::string_view(raw).substr(pos));
+    const size_t len = text::char_length(std::string_view(raw).substr(pos));
     if (len == 0) {
       append_replacement(out);
       ++pos;

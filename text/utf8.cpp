@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace signin::text {
+namespace text {
 namespace {
 
 struct Decoded {
@@ -47,6 +47,11 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
+std::size_t char_length(std::string_view bytes) {
+  const auto d = decode_one(bytes);
+  return d ? d->length : 0;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto d = decode_one(bytes);
@@ -80,4 +85,4 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
-}  // namespace signin::text
+}  // namespace text
