@@ -1,6 +1,6 @@
 #include "boot_locale.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <glib.h>
 
@@ -49,7 +49,7 @@ std::string lower_case(std::string_view text) {
 
 bool is_persian_locale(std::string_view text) {
   std::string_view trimmed = text;
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) trimmed = text::trim_unicode_space(text);
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) trimmed = base::trim_unicode_space(text);
   if (trimmed.empty()) return false;
   std::string language(language_part(trimmed));
   for (char& c : language) {
@@ -63,7 +63,7 @@ std::string window_title_for_locale() {
   std::optional<std::string> locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     if (auto value = locale_var(name)) {
-      std::string_view trimmed = text::trim_unicode_space(*value);
+      std::string_view trimmed = base::trim_unicode_space(*value);
       if (!trimmed.empty()) {
         locale = std::string(trimmed);
         break;
@@ -75,10 +75,10 @@ std::string window_title_for_locale() {
 
   std::string_view language = *locale;
   if (language_var) {
-    std::string_view list = text::trim_unicode_space(*language_var);
+    std::string_view list = base::trim_unicode_space(*language_var);
     while (!list.empty()) {
       const size_t colon = list.find(':');
-      std::string_view piece = text::trim_unicode_space(list.substr(0, colon));
+      std::string_view piece = base::trim_unicode_space(list.substr(0, colon));
       if (!piece.empty()) {
         language = piece;
         break;

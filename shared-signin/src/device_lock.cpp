@@ -1,5 +1,5 @@
 #include "signin_dir.h"
-#include "unique_fd.h"
+#include "base/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +12,8 @@
 #include <thread>
 
 namespace signin {
+
+using base::UniqueFd;
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,6 +1,6 @@
 #include "signin_dir.h"
-#include "text/utf8.h"
-#include "unique_fd.h"
+#include "base/utf8.h"
+#include "base/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +15,8 @@
 #include <system_error>
 
 namespace signin {
+
+using base::UniqueFd;
 namespace {
 
 constexpr const char kMarkerName[] = "signed-out-at";
@@ -76,8 +78,8 @@ void write_all(int fd, std::string_view bytes) {
 
 int64_t read_signed_out_at(const std::filesystem::path& dir) {
   const auto content = read_marker_text(dir / kMarkerName);
-  if (!content || !text::is_valid_utf8(*content)) return 0;
-  return parse_signed_decimal(text::trim_unicode_space(*content)).value_or(0);
+  if (!content || !base::is_valid_utf8(*content)) return 0;
+  return parse_signed_decimal(base::trim_unicode_space(*content)).value_or(0);
 }
 
 void advance_signed_out_at(const std::filesystem::path& dir) {

@@ -1,6 +1,6 @@
 #include "signin_dir.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +48,7 @@ std::filesystem::path shared_signin_dir() {
   }
 
   std::string_view home;
-  if (const char* value = std::getenv("HOME"); value != nullptr && text::is_valid_utf8(value)) home = value;
+  if (const char* value = std::getenv("HOME"); value != nullptr && base::is_valid_utf8(value)) home = value;
   char name[32];
   std::snprintf(name, sizeof name, "vesko-signin-%08x", static_cast<unsigned>(home_hash(home)));
   return base / name;

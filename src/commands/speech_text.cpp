@@ -1,6 +1,6 @@
 #include "commands/speech_text.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@ namespace shell {
 namespace {
 
 // Each invalid byte counts as one character of its own, so every byte is counted exactly once.
-size_t sequence_length(std::string_view rest) { return std::max<size_t>(text::char_length(rest), 1); }
+size_t sequence_length(std::string_view rest) { return std::max<size_t>(base::char_length(rest), 1); }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ std::string_view first_scalars(std::string_view text, size_t max_scalars) {
   return text.substr(0, pos);
 }
 
-bool is_blank(std::string_view text) { return text::trim_unicode_space(text).empty(); }
+bool is_blank(std::string_view text) { return base::trim_unicode_space(text).empty(); }
 
 int speech_rate_value(float rate) {
   // In 32-bit floats throughout, halves away from zero (std::round), then clamped.

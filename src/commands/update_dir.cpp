@@ -1,6 +1,6 @@
 #include "commands/update_dir.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,7 +61,7 @@ std::string display_path(const std::filesystem::path& path) {
   std::string out;
   out.reserve(raw.size());
   for (size_t pos = 0; pos < raw.size();) {
-    const size_t len = text::char_length(std::string_view(raw).substr(pos));
+    const size_t len = base::char_length(std::string_view(raw).substr(pos));
     if (len == 0) {
       append_replacement(out);
       ++pos;

@@ -1,7 +1,7 @@
 // The update download directory: private to this user, never a link, never writable by others.
 #pragma once
 
-#include "commands/update_fd.h"
+#include "base/unique_fd.h"
 #include "framework/result.h"
 
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include <string_view>
 
 namespace shell {
+
+using base::UniqueFd;
 
 // "vesko-update" in TMPDIR (when set and not empty), else in /tmp.
 std::filesystem::path update_download_dir();

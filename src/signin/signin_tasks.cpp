@@ -3,7 +3,7 @@
 #include "shared-signin/src/record.h"
 #include "src/signin/device_lock_guard.h"
 #include "src/signin/signin_log.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <chrono>
 #include <optional>
@@ -69,13 +69,13 @@ signin::SigninStore signin_store_in(const std::filesystem::path& dir) {
 }
 
 TaskOutcome run_mint_task(signin::SigninStore& store, const std::string& access) {
-  if (text::trim_unicode_space(access).empty()) return logged("mint", SigninError{SigninError::Kind::Failed, "bad-token"});
+  if (base::trim_unicode_space(access).empty()) return logged("mint", SigninError{SigninError::Kind::Failed, "bad-token"});
   // The trimmed text only decides emptiness; the platform gets the token as the page sent it.
   return logged("mint", with_device_lock(store, [&] { return mint_under_lock(store, access); }));
 }
 
 TaskOutcome run_adopt_task(signin::SigninStore& store, const std::string& ticket) {
-  if (text::trim_unicode_space(ticket).empty()) return logged("adopt", SigninError{SigninError::Kind::Failed, "bad-ticket"});
+  if (base::trim_unicode_space(ticket).empty()) return logged("adopt", SigninError{SigninError::Kind::Failed, "bad-ticket"});
   return logged("adopt", with_device_lock(store, [&] { return store_session_record(store, ticket); }));
 }
 

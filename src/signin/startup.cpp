@@ -6,7 +6,7 @@
 #include "src/signin/device_lock_guard.h"
 #include "src/signin/signin_log.h"
 #include "src/signin/watcher.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdlib>
 
@@ -59,8 +59,8 @@ HandOff hand_off(signin::SigninStore& store, const std::string& panel) {
 bool shared_signin_enabled_for(const char* value) {
   if (value == nullptr) return true;
   std::string_view text(value);
-  if (!text::is_valid_utf8(text)) return true;
-  return text::trim_unicode_space(text) != "0";
+  if (!base::is_valid_utf8(text)) return true;
+  return base::trim_unicode_space(text) != "0";
 }
 
 bool shared_signin_enabled() { return shared_signin_enabled_for(std::getenv("VESKO_SHARED_SIGNIN")); }

@@ -1,6 +1,6 @@
 #include "url/handoff.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <build_settings.h>
 
@@ -26,7 +26,7 @@ std::string percent_encode(std::string_view text) {
 }
 
 std::string safe_next_path(std::string_view text) {
-  std::string_view rest = text::trim_unicode_space(text);
+  std::string_view rest = base::trim_unicode_space(text);
   if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos)
     rest.remove_prefix(scheme_end + 3);
 

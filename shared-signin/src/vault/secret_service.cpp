@@ -1,6 +1,6 @@
 #include "vault/secret_service.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 #include "vault/session_bus.h"
 
 #include <algorithm>
@@ -282,7 +282,7 @@ SecretText VaultEntry::get_secret() {
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value.get(), &size, 1));
   std::string text(bytes != nullptr ? bytes : "", size);
-  if (!text::is_valid_utf8(text)) return VaultError{"the sign-in entry's secret is not UTF-8 text"};
+  if (!base::is_valid_utf8(text)) return VaultError{"the sign-in entry's secret is not UTF-8 text"};
   return text;
 }
 

@@ -1,4 +1,4 @@
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(Utf8, validity) {
       {"\xff"sv, false},
       {"\x80"sv, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(text::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(base::is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
 TEST(Utf8, trims_unicode_white_space_only) {
@@ -44,7 +44,7 @@ TEST(Utf8, trims_unicode_white_space_only) {
       {"x\xe3\x80"sv, "x\xe3\x80"sv},  // a cut-off ideographic space is no space
       {" \xff "sv, "\xff"sv},
   };
-  for (const auto& c : cases) EXPECT_EQ(text::trim_unicode_space(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(base::trim_unicode_space(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace text {
+namespace base {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 // NUL is a valid character.
@@ -17,4 +17,4 @@ std::size_t char_length(std::string_view bytes);
 // well-formed character are never white space.
 std::string_view trim_unicode_space(std::string_view text);
 
-}  // namespace text
+}  // namespace base

@@ -1,10 +1,10 @@
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace text {
+namespace base {
 namespace {
 
 struct Decoded {
@@ -85,4 +85,4 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
-}  // namespace text
+}  // namespace base
