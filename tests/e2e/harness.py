@@ -39,6 +39,23 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 """
 
 
+# Holds device.lock in the directory argv[1] like another application would, until killed or argv[2]
+# seconds (default 8) pass; prints "held" once it holds it. Run: [sys.executable, "-c", LOCK_HOLDER, dir].
+LOCK_HOLDER = r"""
+import os, sys, time
+path = os.path.join(sys.argv[1], "device.lock")
+os.makedirs(sys.argv[1], exist_ok=True)
+fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+os.write(fd, b"%d\n" % os.getpid())
+os.close(fd)
+print("held", flush=True)
+try:
+    time.sleep(float(sys.argv[2]) if len(sys.argv) > 2 else 8)
+finally:
+    os.unlink(path)
+"""
+
+
 def page(body, head=""):
     """An HTML page that runs `body` (JavaScript, may use await) once loaded, reporting any exception."""
     return ("<!doctype html><html><head><meta charset=utf-8>%s<script>%s\n"

@@ -29,21 +29,6 @@ await sleep(500);
 location.replace(LANDED);
 """.replace("TICKET", json.dumps(ATTACKER_TICKET)).replace("LANDED", json.dumps(LANDED_URL)))
 
-# Holds device.lock in the given directory like another application would, for the given seconds.
-LOCK_HOLDER = r"""
-import os, sys, time
-path = os.path.join(sys.argv[1], "device.lock")
-os.makedirs(sys.argv[1], exist_ok=True)
-fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-os.write(fd, b"%d\n" % os.getpid())
-os.close(fd)
-print("held", flush=True)
-try:
-    time.sleep(float(sys.argv[2]))
-finally:
-    os.unlink(path)
-"""
-
 
 class OwnPageRace(harness.ShellTestCase):
     def setUp(self):
@@ -55,7 +40,7 @@ class OwnPageRace(harness.ShellTestCase):
     def test_a_sibling_page_cannot_share_by_bringing_the_own_page_back(self):
         self.server.set_page(harness.PANEL_PATH, PANEL_TO_SIBLING)
         self.server.set_page("/sibling", SIBLING)
-        holder = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER, self.signin_dir, "4"],
+        holder = subprocess.Popen([sys.executable, "-c", harness.LOCK_HOLDER, self.signin_dir, "4"],
                                   stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")

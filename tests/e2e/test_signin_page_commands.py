@@ -39,20 +39,6 @@ for (;;) {
 }
 """)
 
-LOCK_HOLDER = r"""
-import os, sys, time
-path = os.path.join(sys.argv[1], "device.lock")
-os.makedirs(sys.argv[1], exist_ok=True)
-fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-os.write(fd, b"%d\n" % os.getpid())
-os.close(fd)
-print("held", flush=True)
-try:
-    time.sleep(8)
-finally:
-    os.unlink(path)
-"""
-
 
 class PageSigninCommands(harness.ShellTestCase):
     def setUp(self):
@@ -218,7 +204,7 @@ class PageSigninCommands(harness.ShellTestCase):
         self.set_session_routes()
         shell = self.start()
         self.secret_store(json.dumps(RECORD))
-        holder = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
+        holder = subprocess.Popen([sys.executable, "-c", harness.LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")
             self.assert_rejects(self.call("vesko_signin_mint", {"access": "acc"}), "busy")

@@ -18,21 +18,6 @@ TICKET = "tk-fixed-0123456789abcdef"
 
 PANEL_PAGE = "<!doctype html><title>panel</title>"
 
-# Holds device.lock in the given directory like another application would, until killed or 8 s pass.
-LOCK_HOLDER = r"""
-import os, sys, time
-path = os.path.join(sys.argv[1], "device.lock")
-os.makedirs(sys.argv[1], exist_ok=True)
-fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-os.write(fd, b"%d\n" % os.getpid())
-os.close(fd)
-print("held", flush=True)
-try:
-    time.sleep(8)
-finally:
-    os.unlink(path)
-"""
-
 
 class StartupHandOff(harness.ShellTestCase):
     def setUp(self):
@@ -189,7 +174,7 @@ class StartupHandOff(harness.ShellTestCase):
 
     def test_lock_held_by_another_process_gives_busy_after_the_wait(self):
         self.secret_store(json.dumps(STORED))
-        holder = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
+        holder = subprocess.Popen([sys.executable, "-c", harness.LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")
             started = time.monotonic()

@@ -17,20 +17,6 @@ SIGNED_OUT = "shared sign-in: signed out\n"
 REMOVED = "shared sign-in: signed out (record removed)\n"
 NO_RECORD = "shared sign-in: signed out (no record)\n"
 
-LOCK_HOLDER = r"""
-import os, sys, time
-path = os.path.join(sys.argv[1], "device.lock")
-os.makedirs(sys.argv[1], exist_ok=True)
-fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-os.write(fd, b"%d\n" % os.getpid())
-os.close(fd)
-print("held", flush=True)
-try:
-    time.sleep(8)
-finally:
-    os.unlink(path)
-"""
-
 
 class CommandLineModes(harness.ShellTestCase):
     def setUp(self):
@@ -106,7 +92,7 @@ class WithSecretService(CommandLineModes):
 
     def test_sign_out_while_another_process_holds_the_lock_fails_busy(self):
         self.secret_store(json.dumps(RECORD))
-        holder = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
+        holder = subprocess.Popen([sys.executable, "-c", harness.LOCK_HOLDER, self.signin_dir], stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")
             started = time.monotonic()
