@@ -18,7 +18,7 @@ constexpr const char kPanel[] = "https://app.vesko.test/app/other?x=1";
 class StartupWithoutVault : public ::testing::Test {
  protected:
   signin_test::TempDir tmp;
-  std::filesystem::path dir = tmp.root() / "signin";
+  std::filesystem::path dir = tmp.path() / "signin";
   ScopedEnv signin_dir{"VESKO_SIGNIN_DIR", dir.string()};
 
   void SetUp() override { shell::last_seen_signed_out_at = 0; }
@@ -61,9 +61,9 @@ TEST_F(StartupWithoutVault, BusyLockGivesThePanelAndKeepsTheOtherHoldersLock) {
 }
 
 TEST_F(StartupWithoutVault, LockThatCannotBeCreatedCountsAsBusy) {
-  signin_test::write_file(tmp.root() / "plain-file", "x");
+  signin_test::write_file(tmp.path() / "plain-file", "x");
   auto store = store_with_short_lock_wait();
-  store.dir = tmp.root() / "plain-file" / "signin";
+  store.dir = tmp.path() / "plain-file" / "signin";
   shell::last_seen_signed_out_at = 99;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(shell::resolve_start_address_on(store, kPanel), kPanel);

@@ -14,7 +14,7 @@ namespace {
 class SigninTasks : public ::testing::Test {
  protected:
   signin_test::TempDir tmp;
-  std::filesystem::path dir = tmp.root() / "signin";
+  std::filesystem::path dir = tmp.path() / "signin";
 
   signin::SigninStore store() {
     auto s = shell::signin_store_in(dir);
@@ -74,9 +74,9 @@ TEST_F(SigninTasks, ForeignLockMakesEveryTaskBusyAndStaysInPlace) {
 }
 
 TEST_F(SigninTasks, LockThatCannotBeCreatedIsBusy) {
-  signin_test::write_file(tmp.root() / "plain-file", "x");
+  signin_test::write_file(tmp.path() / "plain-file", "x");
   auto s = store();
-  s.dir = tmp.root() / "plain-file" / "signin";
+  s.dir = tmp.path() / "plain-file" / "signin";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(error_text(shell::run_mint_task(s, "an-access-token")), "busy");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[vesko-signin] mint: busy\n");

@@ -41,7 +41,7 @@ struct RecordingView {
 class SignedOutCheck : public ::testing::Test {
  protected:
   signin_test::TempDir tmp;
-  std::filesystem::path dir = tmp.root() / "signin";
+  std::filesystem::path dir = tmp.path() / "signin";
   ScopedEnv signin_dir{"VESKO_SIGNIN_DIR", dir.string()};
   RecordingView web;
   shell::WatchedView view = web.view();
