@@ -90,7 +90,7 @@ config::AppContext build_context() {
 
   auto app = builder.build(std::move(context));
   if (!app) stop("error while running vesko desktop shell: " + app.error());
-  app->run();
+  app->run([](const std::string& error) { stop("error while running vesko desktop shell: " + error); });
 }
 
 }  // namespace
