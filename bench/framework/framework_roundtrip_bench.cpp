@@ -1,6 +1,20 @@
-// Round trips per second of a trivial command from page JavaScript through the whole invoke bridge
+// Round trips per second of `vesko_app_ready` from page JavaScript through the whole invoke bridge
 // (page API, relay in our world, key and access checks, the command handler, the answer back), against
 // a bare script message with reply in the same web view (the floor), in one run.
+//
+// Three loops alternate, their order turning each round so that drift hits all alike:
+//   floor     a bare script message with reply in the page's world, answered null;
+//   stand-in  the bridge with a handler that answers null at once (the framework's own share);
+//   shell     the bridge with the shell's real dispatcher: its `vesko_app_ready` with the own-page test
+//             (the page is on the panel host, in the window "main", with the shell's init script).
+// Every bridge call goes through the real access grant of the application context.
+//
+// Usage: framework_roundtrip_bench [CALLS [ROUNDS [ARG_BYTES]]]
+//   ARG_BYTES > 0 sends a string argument of that many bytes with every bridge call (the floor posts
+//   the same string), to see what carrying a large argument costs.
+#include "dispatcher.h"
+#include "init_scripts.h"
+#include "panel.h"
 #include "window_test_support.h"
 
 #include <algorithm>
@@ -10,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+bool g_real_handler = false;
 
 fw::Json run_js_blocking(const fw::WindowHandle& w, const std::string& body) {
   struct Out {
@@ -50,9 +66,28 @@ std::string timed_loop(int n, const std::string& call) {
          "; return " + std::to_string(n) + " * 1000 / (performance.now() - t0);";
 }
 
+struct Series {
+  const char* name;
+  std::string js;
+  std::vector<double> rates;
+};
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The middle half of the values: a spread that one stall of the machine does not widen.
+std::pair<double, double> quartiles(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 4], v[(v.size() * 3) / 4]};
+}
+
+void print_ratio(const char* name, const std::vector<double>& ratios) {
+  auto [q1, q3] = quartiles(ratios);
+  std::printf("  %-9s / floor: median %.3f  (quartiles %.3f .. %.3f, range %.3f .. %.3f)\n", name, median(ratios),
+              q1, q3, *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
 }  // namespace
@@ -60,6 +95,11 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   int calls = argc > 1 ? std::atoi(argv[1]) : 1000;
   int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+  long arg_bytes = argc > 3 ? std::atol(argv[3]) : 0;
+  if (calls < 1 || rounds < 1 || arg_bytes < 0) {
+    std::fprintf(stderr, "usage: %s [CALLS [ROUNDS [ARG_BYTES]]]\n", argv[0]);
+    return 2;
+  }
   char tmpl[] = "/tmp/fw-bench-XXXXXX";
   std::filesystem::path home = mkdtemp(tmpl);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -69,6 +109,7 @@ int main(int argc, char** argv) {
 
   auto built = fw::Builder()
                    .invoke_handler([](fw::Invoke& call) {
+                     if (g_real_handler) return shell::app_invoke_handler(call);
                      if (call.cmd != "vesko_app_ready") return false;
                      call.resolver.resolve(fw::CommandResult::success(nullptr));
                      return true;
@@ -80,7 +121,8 @@ int main(int argc, char** argv) {
   }
   fw::App app = std::move(*built);
   fw::WindowOptions options;
-  options.label = "main";
+  options.label = "main";  // the own-page test wants the main window
+  options.init_scripts.push_back({shell::main_window_init_script(shell::default_panel_url(), "en"), true});
   auto window = app.handle().build_window(options);
   if (!window.ok()) return 1;
   fw::WindowHandle w = *window;
@@ -89,36 +131,67 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "benchFloor", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::benchFloor", G_CALLBACK(&floor_reply), nullptr);
-  // The page the shell's commands come from: an https page of the platform.
-  webkit_web_view_load_alternate_html(view, "<html><body></body></html>", "https://app.vesko.test/app/satellites",
-                                      "https://app.vesko.test/app/satellites");
+  // The shell's own page: an https page on the panel host.
+  const std::string& panel = shell::default_panel_url();
+  webkit_web_view_load_alternate_html(view, "<html><body></body></html>", panel.c_str(), panel.c_str());
   fwtest::spin_until([&] {
     const char* uri = webkit_web_view_get_uri(view);
-    return uri && std::string(uri).rfind("https://", 0) == 0 && !webkit_web_view_is_loading(view);
+    return uri && panel == uri && !webkit_web_view_is_loading(view);
   });
+  if (arg_bytes > 0) run_js_blocking(w, "window.__benchArg = 'x'.repeat(" + std::to_string(arg_bytes) + ");");
 
-  const std::string floor_js = timed_loop(calls, "window.webkit.messageHandlers.benchFloor.postMessage('x')");
-  const std::string bridge_js = timed_loop(calls, "window.__VESKO_SHELL__.core.invoke('vesko_app_ready')");
-  // Warm both paths up, then alternate so that drift hits both alike.
-  run_js_blocking(w, timed_loop(200, "window.webkit.messageHandlers.benchFloor.postMessage('x')"));
-  auto check = run_js_blocking(w, "return await window.__VESKO_SHELL__.core.invoke('vesko_app_ready')");
-  if (!check.is_null()) {
-    std::fprintf(stderr, "the bridge did not answer null: %s\n", check.dump().c_str());
-    return 1;
+  const std::string floor_call = arg_bytes > 0 ? "window.webkit.messageHandlers.benchFloor.postMessage(window.__benchArg)"
+                                               : "window.webkit.messageHandlers.benchFloor.postMessage('x')";
+  const std::string bridge_call = arg_bytes > 0
+                                      ? "window.__VESKO_SHELL__.core.invoke('vesko_app_ready', {data: window.__benchArg})"
+                                      : "window.__VESKO_SHELL__.core.invoke('vesko_app_ready')";
+
+  // Both handlers must give what the shell gives the own page.
+  for (bool real : {false, true}) {
+    g_real_handler = real;
+    auto check = run_js_blocking(w, "try { return {ok: await " + bridge_call + "}; } catch (e) { return {err: String(e.message)}; }");
+    if (check != fw::Json{{"ok", nullptr}}) {
+      std::fprintf(stderr, "the %s handler did not answer null: %s\n", real ? "shell" : "stand-in", check.dump().c_str());
+      return 1;
+    }
   }
-  run_js_blocking(w, timed_loop(200, "window.__VESKO_SHELL__.core.invoke('vesko_app_ready')"));
-  std::vector<double> floor_rates, bridge_rates, ratios;
+
+  Series floor{"floor", timed_loop(calls, floor_call), {}};
+  Series stand_in{"stand-in", timed_loop(calls, bridge_call), {}};
+  Series shell{"shell", timed_loop(calls, bridge_call), {}};
+  Series* order[] = {&floor, &stand_in, &shell};
+  // Warm every path up.
+  int warm = std::max(1, std::min(200, calls));
+  run_js_blocking(w, timed_loop(warm, floor_call));
+  for (bool real : {false, true}) {
+    g_real_handler = real;
+    run_js_blocking(w, timed_loop(warm, bridge_call));
+  }
+
+  std::vector<double> stand_in_ratios, shell_ratios;
   for (int r = 0; r < rounds; ++r) {
-    double f = run_js_blocking(w, floor_js).get<double>();
-    double b = run_js_blocking(w, bridge_js).get<double>();
-    floor_rates.push_back(f);
-    bridge_rates.push_back(b);
-    ratios.push_back(b / f);
-    std::printf("round %d: floor %.0f/s  bridge %.0f/s  ratio %.3f\n", r + 1, f, b, b / f);
+    for (int i = 0; i < 3; ++i) {
+      Series* s = order[(r + i) % 3];
+      g_real_handler = s == &shell;
+      s->rates.push_back(run_js_blocking(w, s->js).get<double>());
+    }
+    double f = floor.rates.back(), a = stand_in.rates.back(), b = shell.rates.back();
+    stand_in_ratios.push_back(a / f);
+    shell_ratios.push_back(b / f);
+    std::printf("round %2d: floor %6.0f/s  stand-in %6.0f/s (%.3f)  shell %6.0f/s (%.3f)\n", r + 1, f, a, a / f, b,
+                b / f);
   }
-  std::printf("median over %d rounds of %d calls: floor %.0f/s (%.0f us)  bridge %.0f/s (%.0f us)  ratio %.3f\n",
-              rounds, calls, median(floor_rates), 1e6 / median(floor_rates), median(bridge_rates),
-              1e6 / median(bridge_rates), median(ratios));
+  std::printf("median over %d rounds of %d calls%s:\n", rounds, calls,
+              arg_bytes > 0 ? (" with a " + std::to_string(arg_bytes) + "-byte argument").c_str() : "");
+  for (Series* s : {&floor, &stand_in, &shell}) {
+    auto [q1, q3] = quartiles(s->rates);
+    double m = median(s->rates);
+    std::printf("  %-9s %7.0f/s  %8.1f us  (quartiles %.0f .. %.0f/s)", s->name, m, 1e6 / m, q1, q3);
+    if (arg_bytes > 0) std::printf("  %.1f MiB/s", m * static_cast<double>(arg_bytes) / (1 << 20));
+    std::printf("\n");
+  }
+  print_ratio("stand-in", stand_in_ratios);
+  print_ratio("shell", shell_ratios);
   std::filesystem::remove_all(home);
   std::fflush(nullptr);
   _exit(0);
