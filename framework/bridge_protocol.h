@@ -36,6 +36,9 @@ struct RelayParse {
 };
 
 RelayParse parse_relay_message(std::string_view text);
+// The same reading through a full JSON parse of the envelope; parse_relay_message gives its result
+// for every text (it reads the page API's own form more quickly).
+RelayParse parse_relay_message_generic(std::string_view text);
 
 std::string encode_answer(uint64_t id, const CommandResult& result);
 std::string encode_event(std::string_view event, const Json& payload, const std::vector<uint64_t>& handlers);

@@ -208,6 +208,126 @@ TEST(RelayMessage, MalformedTable) {
   }
 }
 
+// The quick reading of the page API's own envelope must give what the full JSON parse gives.
+void expect_same_reading(const std::string& text) {
+  SCOPED_TRACE(text.size() > 300 ? text.substr(0, 300) + "..." : text);
+  fw::RelayParse quick = fw::parse_relay_message(text);
+  fw::RelayParse full = fw::parse_relay_message_generic(text);
+  EXPECT_EQ(quick.id, full.id);
+  EXPECT_EQ(quick.error, full.error);
+  ASSERT_EQ(quick.call.has_value(), full.call.has_value());
+  if (!quick.call) return;
+  EXPECT_EQ(quick.call->top_frame, full.call->top_frame);
+  EXPECT_EQ(quick.call->origin, full.call->origin);
+  EXPECT_EQ(quick.call->id, full.call->id);
+  EXPECT_EQ(quick.call->cmd, full.call->cmd);
+  EXPECT_EQ(quick.call->key, full.call->key);
+  ASSERT_EQ(quick.call->payload.index(), full.call->payload.index());
+  if (const auto* json = std::get_if<Json>(&quick.call->payload)) {
+    // Same value, same member order.
+    EXPECT_EQ(json->dump(), std::get<Json>(full.call->payload).dump());
+  } else {
+    EXPECT_EQ(std::get<std::string>(quick.call->payload), std::get<std::string>(full.call->payload));
+  }
+}
+
+std::string envelope(const std::string& tail, const std::string& id = "7", const std::string& cmd = "\"tts_speak\"",
+                     const std::string& key = "\"0a1b\"") {
+  return "Thttps://app.vesko.test\n{\"id\":" + id + ",\"cmd\":" + cmd + ",\"key\":" + key + tail;
+}
+
+TEST(RelayMessage, QuickReadingAgreesWithTheJsonParse) {
+  const std::string big(300000, 'Q');
+  const std::vector<std::string> texts = {
+      envelope(",\"args\":{}}"),
+      envelope(",\"args\":{\"text\":\"hi\",\"lang\":null,\"on\":true,\"off\":false}}"),
+      envelope(",\"args\":{\"data\":\"" + big + "\"}}"),
+      envelope(",\"args\":{\"data\":\"" + big + "\\n\"}}"),  // an escape far in
+      envelope(",\"args\":{\"text\":\"caf\xc3\xa9\"}}"),        // beyond ASCII: checked by the parser
+      envelope(",\"args\":{\"text\":\"bad \xff\"}}"),           // not UTF-8
+      envelope(",\"args\":{\"text\":\"tab\there\"}}"),          // a raw control character
+      envelope(",\"args\":{\"total\":12,\"f\":\"x\"}}"),
+      envelope(",\"args\":{\"a\":\"1\",\"a\":\"2\"}}"),         // a repeated name
+      envelope(",\"args\":{\"a\":{\"b\":[1,2.5,-3,\"c\"]}}}"),
+      envelope(",\"args\":null}"),
+      envelope(",\"args\":[1,2]}"),
+      envelope(",\"args\":\"text\"}"),
+      envelope(",\"args\": {} }"),
+      envelope(",\"args\":{}} "),
+      envelope(",\"args\":{}},\"id\":9}"),
+      envelope(",\"args\":{},\"id\":9}"),
+      envelope(",\"args\":{},\"args\":{\"x\":\"y\"}}"),
+      envelope(",\"args\":{\"x\":\"y\"}"),                      // no closing brace
+      envelope(",\"args\":}"),
+      envelope(",\"args\":{\"x\":tru}}"),
+      envelope(",\"args\":{\"x\":\"y\",}}"),
+      envelope(",\"bytes\":\"AQID\"}"),
+      envelope(",\"bytes\":\"\"}"),
+      envelope(",\"bytes\":\"@@\"}"),
+      envelope(",\"bytes\":\"AQ\\u0049D\"}"),
+      envelope(",\"bytes\":12}"),
+      envelope(",\"bytes\":\"AQID\",\"args\":{}}"),
+      envelope("}"),
+      envelope(",\"args\":{}}", "0"),
+      envelope(",\"args\":{}}", "007"),
+      envelope(",\"args\":{}}", "-1"),
+      envelope(",\"args\":{}}", "1.5"),
+      envelope(",\"args\":{}}", "123456789012345678"),
+      envelope(",\"args\":{}}", "18446744073709551615"),
+      envelope(",\"args\":{}}", "18446744073709551616"),
+      envelope(",\"args\":{}}", "\"7\""),
+      envelope(",\"args\":{}}", "7", "\"a\\\"b\""),
+      envelope(",\"args\":{}}", "7", "\"tts\\u005fspeak\""),
+      envelope(",\"args\":{}}", "7", "5"),
+      envelope(",\"args\":{}}", "7", "\"x\"", "null"),
+      envelope(",\"args\":{}}", "7", "\"x\"", "\"k\\\\\""),
+      "Fnull\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
+      "T\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
+      "X\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
+      "Thttps://a{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
+  };
+  for (const auto& text : texts) expect_same_reading(text);
+
+  // Every byte of a call replaced by, or with, characters that matter to the reading.
+  const std::string base = envelope(",\"args\":{\"text\":\"hello there\",\"on\":true,\"x\":null}}", "42");
+  const char specials[] = {'"', '\\', ',', ':', '{', '}', ' ', '\n', '\x01', '\x7f', '\xc3', '0', 'a'};
+  for (size_t i = 0; i < base.size(); ++i) {
+    for (char c : specials) {
+      std::string replaced = base;
+      replaced[i] = c;
+      expect_same_reading(replaced);
+      std::string inserted = base;
+      inserted.insert(i, 1, c);
+      expect_same_reading(inserted);
+    }
+    std::string removed = base;
+    removed.erase(i, 1);
+    expect_same_reading(removed);
+  }
+}
+
+TEST(RelayMessage, ManyMembersAndLongTextsAreReadWhole) {
+  Json members = Json::object();
+  std::string args = "{";
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "m" + std::to_string(i);
+    members[name] = std::string(i * 7, static_cast<char>('a' + i % 26));
+    args += (i ? ",\"" : "\"") + name + "\":\"" + members[name].get<std::string>() + "\"";
+  }
+  args += "}";
+  auto p = fw::parse_relay_message(envelope(",\"args\":" + args + "}"));
+  ASSERT_TRUE(p.call) << p.error;
+  EXPECT_EQ(std::get<Json>(p.call->payload).dump(), members.dump());
+  // Control characters and backslashes at every place of an eight-byte block.
+  for (size_t at = 0; at < 24; ++at) {
+    for (char c : {'\x1f', '\\', '\x80'}) {
+      std::string text(24, 'k');
+      text[at] = c;
+      expect_same_reading(envelope(",\"args\":{\"data\":\"" + text + "\"}}"));
+    }
+  }
+}
+
 TEST(RelayMessage, AnswersAndEventsAreJson) {
   EXPECT_EQ(fw::encode_answer(3, fw::CommandResult::success(Json{{"a", 1}})), R"({"id":3,"ok":{"a":1}})");
   EXPECT_EQ(fw::encode_answer(4, fw::CommandResult::success(nullptr)), R"({"id":4,"ok":null})");
