@@ -3,6 +3,9 @@
 #include "build_settings.h"
 #include "url/url.h"
 
+#include <optional>
+#include <utility>
+
 namespace shell {
 
 const std::string& default_panel_url() {
@@ -25,14 +28,32 @@ bool is_permitted_address(std::string_view text) {
   return address && address->scheme == "https" && address->host && *address->host == *panel->host;
 }
 
+namespace {
+
+const std::optional<url::Url>& parsed_panel_url() {
+  static const std::optional<url::Url> panel = url::parse(default_panel_url());
+  return panel;
+}
+
+// An https page on the panel's host. A window asks about the same address call after call, so each
+// thread keeps its last answer.
+bool is_panel_page(const url::Url& panel, const std::string& address) {
+  thread_local std::optional<std::pair<std::string, bool>> last;
+  if (last && last->first == address) return last->second;
+  const auto page = url::parse(address);
+  const bool verdict = page && page->scheme == "https" && page->host == panel.host;
+  last.emplace(address, verdict);
+  return verdict;
+}
+
+}  // namespace
+
 bool is_own_page(fw::WindowHandle& window) {
-  const auto panel = url::parse(default_panel_url());
+  const auto& panel = parsed_panel_url();
   if (!panel) return false;
   auto current = window.current_url();
   if (!current) return false;
-  const auto page = url::parse(current.value());
-  if (!page || page->scheme != "https") return false;
-  if (page->host != panel->host) return false;
+  if (!is_panel_page(*panel, current.value())) return false;
   return window.label() == "main";
 }
 
