@@ -121,6 +121,7 @@ std::optional<Json> plain_object(std::string_view text) {
 // The call of an envelope in the page API's own form, or nothing to have the generic reader decide.
 std::optional<RelayCall> page_api_envelope(std::string_view text) {
   if (text.size() < 2 || (text[0] != 'T' && text[0] != 'F')) return std::nullopt;
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   size_t line_end = text.find('\n');
   if (line_end == std::string_view::npos) return std::nullopt;
   std::string_view rest = text.substr(line_end + 1);
@@ -192,7 +193,9 @@ RelayParse parse_relay_message_generic(std::string_view text) {
     return out;
   }
   std::string_view body = text.substr(line_end + 1);
-  Json envelope = Json::parse(body.begin(), body.end(), nullptr, false);
+  // The JSON reader takes a NUL byte for the end of its input; no JSON text holds one.
+  Json envelope = body.find('\0') == std::string_view::npos ? Json::parse(body.begin(), body.end(), nullptr, false)
+                                                              : Json(Json::value_t::discarded);
   if (envelope.is_discarded() || !envelope.is_object()) {
     out.id = leading_id(body);
     out.error = "the call is not valid JSON";
