@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 
 namespace bridge_test {
 namespace {
@@ -95,10 +94,13 @@ TEST_P(GuardRun, BouncesWithinTheLimit) {
   }
   ASSERT_TRUE(got["stored"].is_string()) << got["stored"];
   const std::string stored = got["stored"];
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(stored, m, std::regex(R"(\{"n":(\d+),"t":(\d+)\})"))) << stored;
-  EXPECT_EQ(std::stoi(m[1]), c.expected_count);
-  const double t = std::stod(m[2]);
+  // Compact {n, t} in that order: written back compactly, the parsed record is the same text.
+  const auto record = nlohmann::ordered_json::parse(stored, nullptr, false);
+  ASSERT_TRUE(record.is_object() && record.size() == 2 && record.begin().key() == "n" && record.dump() == stored &&
+              record["n"].is_number_unsigned() && record["t"].is_number_unsigned())
+      << stored;
+  EXPECT_EQ(record["n"].get<int>(), c.expected_count);
+  const double t = record["t"].get<double>();
   EXPECT_GE(t, before);
   EXPECT_LE(t, got["now"].get<double>());
 }
