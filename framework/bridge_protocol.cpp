@@ -245,7 +245,10 @@ std::string encode_answer(uint64_t id, const CommandResult& result) {
   out += std::to_string(id);
   if (result.ok) {
     out += ",\"ok\":";
-    out += json_text(result.value);
+    if (result.value.is_null())
+      out += "null";  // the answer of most commands, without the serializer
+    else
+      out += json_text(result.value);
   } else {
     out += ",\"err\":";
     out += json_text(Json(result.error));

@@ -290,7 +290,7 @@ TEST(RelayMessage, QuickReadingAgreesWithTheJsonParse) {
 
   // Every byte of a call replaced by, or with, characters that matter to the reading.
   const std::string base = envelope(",\"args\":{\"text\":\"hello there\",\"on\":true,\"x\":null}}", "42");
-  const char specials[] = {'"', '\\', ',', ':', '{', '}', ' ', '\n', '\x01', '\x7f', '\xc3', '0', 'a'};
+  const char specials[] = {'"', '\\', ',', ':', '{', '}', ' ', '\n', '\0', '\x01', '\x7f', '\xc3', '0', 'a'};
   for (size_t i = 0; i < base.size(); ++i) {
     for (char c : specials) {
       std::string replaced = base;
