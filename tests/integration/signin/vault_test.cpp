@@ -45,7 +45,13 @@ TEST_F(VaultTest, store_creates_one_item_with_exactly_the_three_attributes) {
 
   const auto items = entries();
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].attributes, signin_attributes());
+  // Exactly the three attributes we give. gnome-keyring itself may report its item type as "xdg:schema"
+  // (it does so once the keyring file has been written and read back, which under load races this check).
+  auto attributes = items[0].attributes;
+  if (auto schema = attributes.find("xdg:schema");
+      schema != attributes.end() && schema->second == "org.freedesktop.Secret.Generic")
+    attributes.erase(schema);
+  EXPECT_EQ(attributes, signin_attributes());
   EXPECT_EQ(items[0].secret, json);
   EXPECT_EQ(items[0].content_type, "text/plain");
   EXPECT_FALSE(items[0].label.empty());
