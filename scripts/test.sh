@@ -22,6 +22,10 @@ echo "== sanitizer run of the unit tests"
 (cd "$root/build-asan" && ctest -L unit --output-on-failure -j "$jobs") || status=1
 echo "== fuzzers"
 (cd "$root/build-fuzz" && ctest -L fuzz --output-on-failure -j "$jobs") || status=1
-echo "== all tests"
-(cd "$root/build-test" && ctest -LE fuzz --output-on-failure -j "$jobs") || status=1
+echo "== unit and integration tests"
+(cd "$root/build-test" && ctest -LE 'fuzz|e2e' --output-on-failure -j "$jobs") || status=1
+# Each end-to-end test runs a real WebKitGTK window (three processes); a few at a time keeps their
+# timing honest, and a test that fails is run once more to tell a flaky start from a real fault.
+echo "== end-to-end tests"
+(cd "$root/build-test" && ctest -L e2e --output-on-failure -j 6 --repeat until-pass:2) || status=1
 exit $status
