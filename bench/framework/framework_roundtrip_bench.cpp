@@ -2,7 +2,8 @@
 // (page API, relay in our world, key and access checks, the command handler, the answer back), against
 // a bare script message with reply in the same web view (the floor), in one run.
 //
-// Three loops alternate, their order turning each round so that drift hits all alike:
+// Three loops alternate in short blocks, their order turning each round, so that the load of a shared
+// machine hits all alike:
 //   floor     a bare script message with reply in the page's world, answered null;
 //   stand-in  the bridge with a handler that answers null at once (the framework's own share);
 //   shell     the bridge with the shell's real dispatcher: its `vesko_app_ready` with the own-page test
@@ -10,7 +11,7 @@
 // Every bridge call goes through the real access grant of the application context.
 //
 // Usage: framework_roundtrip_bench [CALLS [ROUNDS [ARG_BYTES]]]
-//   ARG_BYTES > 0 sends a string argument of that many bytes with every bridge call (the floor posts
+//   CALLS per block (200), ROUNDS of three blocks (40); ARG_BYTES > 0 sends a string argument of that many bytes with every bridge call (the floor posts
 //   the same string), to see what carrying a large argument costs.
 #include "dispatcher.h"
 #include "init_scripts.h"
@@ -61,15 +62,18 @@ gboolean floor_reply(WebKitUserContentManager*, JSCValue* value, WebKitScriptMes
   return TRUE;
 }
 
+// The milliseconds that n awaited calls take (performance.now() counts whole milliseconds here: a
+// block's error is within one, and it evens out over the blocks).
 std::string timed_loop(int n, const std::string& call) {
   return "const t0 = performance.now(); for (let i = 0; i < " + std::to_string(n) + "; i++) await " + call +
-         "; return " + std::to_string(n) + " * 1000 / (performance.now() - t0);";
+         "; return performance.now() - t0;";
 }
 
 struct Series {
   const char* name;
   std::string js;
-  std::vector<double> rates;
+  std::vector<double> rates;  // calls per second, one per block
+  double total_ms = 0;
 };
 
 double median(std::vector<double> v) {
@@ -86,15 +90,15 @@ std::pair<double, double> quartiles(std::vector<double> v) {
 
 void print_ratio(const char* name, const std::vector<double>& ratios) {
   auto [q1, q3] = quartiles(ratios);
-  std::printf("  %-9s / floor: median %.3f  (quartiles %.3f .. %.3f, range %.3f .. %.3f)\n", name, median(ratios),
+  std::printf("  %-9s / floor by round: median %.3f  (quartiles %.3f .. %.3f, range %.3f .. %.3f)\n", name, median(ratios),
               q1, q3, *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int calls = argc > 1 ? std::atoi(argv[1]) : 1000;
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+  int calls = argc > 1 ? std::atoi(argv[1]) : 200;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
   long arg_bytes = argc > 3 ? std::atol(argv[3]) : 0;
   if (calls < 1 || rounds < 1 || arg_bytes < 0) {
     std::fprintf(stderr, "usage: %s [CALLS [ROUNDS [ARG_BYTES]]]\n", argv[0]);
@@ -173,23 +177,25 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       Series* s = order[(r + i) % 3];
       g_real_handler = s == &shell;
-      s->rates.push_back(run_js_blocking(w, s->js).get<double>());
+      double ms = run_js_blocking(w, s->js).get<double>();
+      s->total_ms += ms;
+      s->rates.push_back(calls * 1000.0 / std::max(ms, 1.0));
     }
-    double f = floor.rates.back(), a = stand_in.rates.back(), b = shell.rates.back();
-    stand_in_ratios.push_back(a / f);
-    shell_ratios.push_back(b / f);
-    std::printf("round %2d: floor %6.0f/s  stand-in %6.0f/s (%.3f)  shell %6.0f/s (%.3f)\n", r + 1, f, a, a / f, b,
-                b / f);
+    stand_in_ratios.push_back(stand_in.rates.back() / floor.rates.back());
+    shell_ratios.push_back(shell.rates.back() / floor.rates.back());
   }
-  std::printf("median over %d rounds of %d calls%s:\n", rounds, calls,
+  std::printf("%d rounds of %d calls a block%s:\n", rounds, calls,
               arg_bytes > 0 ? (" with a " + std::to_string(arg_bytes) + "-byte argument").c_str() : "");
   for (Series* s : {&floor, &stand_in, &shell}) {
     auto [q1, q3] = quartiles(s->rates);
-    double m = median(s->rates);
-    std::printf("  %-9s %7.0f/s  %8.1f us  (quartiles %.0f .. %.0f/s)", s->name, m, 1e6 / m, q1, q3);
-    if (arg_bytes > 0) std::printf("  %.1f MiB/s", m * static_cast<double>(arg_bytes) / (1 << 20));
+    double all = static_cast<double>(calls) * rounds * 1000.0 / s->total_ms;
+    std::printf("  %-9s %7.0f/s  %7.1f us a call  (blocks: median %.0f/s, quartiles %.0f .. %.0f/s)", s->name, all,
+                1e6 / all, median(s->rates), q1, q3);
+    if (arg_bytes > 0) std::printf("  %.1f MiB/s", all * static_cast<double>(arg_bytes) / (1 << 20));
     std::printf("\n");
   }
+  std::printf("  all calls: stand-in / floor %.3f, shell / floor %.3f\n", floor.total_ms / stand_in.total_ms,
+              floor.total_ms / shell.total_ms);
   print_ratio("stand-in", stand_in_ratios);
   print_ratio("shell", shell_ratios);
   std::filesystem::remove_all(home);

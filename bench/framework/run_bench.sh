@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: bench/framework/run_bench.sh BUILD_DIR [CALLS [ROUNDS [ARG_BYTES]]]
+# Usage: bench/framework/run_bench.sh BUILD_DIR [CALLS_PER_BLOCK [ROUNDS [ARG_BYTES]]]
 # Runs the invoke bridge round-trip benchmark in a real web view under Xvfb.
 set -eu
 build=${1:?build directory}
