@@ -11,8 +11,9 @@
 // Every bridge call goes through the real access grant of the application context.
 //
 // Usage: framework_roundtrip_bench [CALLS [ROUNDS [ARG_BYTES]]]
-//   CALLS per block (200), ROUNDS of three blocks (40); ARG_BYTES > 0 sends a string argument of that many bytes with every bridge call (the floor posts
-//   the same string), to see what carrying a large argument costs.
+//   CALLS per block (200), ROUNDS of three blocks (40). ARG_BYTES > 0 sends a string argument of that
+//   many bytes with every bridge call (the floor posts the same string), to see what carrying a large
+//   argument costs.
 #include "dispatcher.h"
 #include "init_scripts.h"
 #include "panel.h"
