@@ -21,24 +21,8 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public signin_test::PlatformServerTest {
  protected:
-  static void SetUpTestSuite() {
-    try {
-      server_ = new signin_test::PlatformServer();
-    } catch (const std::exception& e) {
-      setup_error_ = e.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_NE(server_, nullptr) << setup_error_;
-    server_->reset();
-  }
-
   static signin::HttpClient client() { return signin::HttpClient(server_->origin()); }
 
   static std::variant<json, NetError> post(const std::string& path, const json& body = json::object()) {
@@ -56,11 +40,7 @@ class HttpClientTest : public ::testing::Test {
     return found.empty() ? json::object() : found[0];
   }
 
-  static signin_test::PlatformServer* server_;
-  static std::string setup_error_;
 };
-signin_test::PlatformServer* HttpClientTest::server_ = nullptr;
-std::string HttpClientTest::setup_error_;
 
 struct ReplyCase {
   int status;

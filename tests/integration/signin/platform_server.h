@@ -4,6 +4,7 @@
 
 #include "child_process.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -35,5 +36,25 @@ class PlatformServer {
 
 // An origin on which nothing listens: connections are refused.
 std::string refused_origin();
+
+// A test suite sharing one platform stand-in: started once for the suite, reset before each test.
+class PlatformServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      server_ = std::make_unique<PlatformServer>();
+    } catch (const std::exception& e) {
+      setup_error_ = e.what();
+    }
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    ASSERT_NE(server_, nullptr) << setup_error_;
+    server_->reset();
+  }
+
+  static inline std::unique_ptr<PlatformServer> server_;
+  static inline std::string setup_error_;
+};
 
 }  // namespace signin_test

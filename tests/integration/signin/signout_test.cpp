@@ -15,23 +15,11 @@ namespace {
 using json = nlohmann::json;
 using signin_test::signin_attributes;
 
-class SignoutTest : public ::testing::Test {
+class SignoutTest : public signin_test::PlatformServerTest {
  protected:
-  static void SetUpTestSuite() {
-    try {
-      server_ = new signin_test::PlatformServer();
-    } catch (const std::exception& e) {
-      setup_error_ = e.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(server_, nullptr) << setup_error_;
-    server_->reset();
+    PlatformServerTest::SetUp();
+    if (HasFatalFailure()) return;
     probe_ = std::make_unique<signin_test::SecretServiceProbe>();
     probe_->delete_items_with(signin_attributes());
     std::string pattern = (std::filesystem::temp_directory_path() / "vesko-signout-test-XXXXXX").string();
@@ -62,13 +50,9 @@ class SignoutTest : public ::testing::Test {
     std::ofstream(dir() / "signed-out-at") << value << "\n";
   }
 
-  static signin_test::PlatformServer* server_;
-  static std::string setup_error_;
   std::unique_ptr<signin_test::SecretServiceProbe> probe_;
   std::filesystem::path root_;
 };
-signin_test::PlatformServer* SignoutTest::server_ = nullptr;
-std::string SignoutTest::setup_error_;
 
 TEST_F(SignoutTest, stored_record_is_revoked_removed_and_marked) {
   store_record("refresh-0123456789abcdef");
