@@ -181,21 +181,6 @@ TEST_F(DeviceLockTest, unreadable_lock_metadata_counts_as_live) {
   EXPECT_EQ(clock_.sleeps.size(), 2u);
 }
 
-// Runs `call` on its own thread; false when it has not returned within a few seconds. `unblock` then
-// sets a call that hangs free, so the test program can still end.
-bool returns_without_hanging(const std::function<void()>& call, const std::function<void()>& unblock) {
-  auto done = std::make_shared<std::promise<void>>();
-  auto finished = done->get_future();
-  std::thread([call, done] {
-    call();
-    done->set_value();
-  }).detach();
-  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
-  unblock();
-  finished.wait_for(std::chrono::seconds(5));
-  return false;
-}
-
 // Another process that keeps the advisory lock on the sign-in directory (here: another open file
 // description of this process, which flock treats alike) must not make the lock wait without end: the
 // time-out still gives busy, and a release still removes the lock file.
@@ -210,7 +195,7 @@ TEST_F(DeviceLockTest, a_directory_lock_held_elsewhere_neither_hangs_acquire_nor
   FakeClock stale;
   stale.wall = mtime_of(lock_file()) + 1h;
   signin::LockResult result = LockBusy{};
-  EXPECT_TRUE(returns_without_hanging([&] { result = signin::acquire_device_lock(dir(), 200ms, stale.lock_clock()); },
+  EXPECT_TRUE(signin_test::returns_without_hanging([&] { result = signin::acquire_device_lock(dir(), 200ms, stale.lock_clock()); },
                                       let_go));
   EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
 
@@ -219,7 +204,7 @@ TEST_F(DeviceLockTest, a_directory_lock_held_elsewhere_neither_hangs_acquire_nor
   auto taken = signin::acquire_device_lock(dir(), 200ms, clock_.lock_clock());
   ASSERT_TRUE(std::holds_alternative<DeviceLock>(taken));
   auto& lock = std::get<DeviceLock>(taken);
-  EXPECT_TRUE(returns_without_hanging([&] { signin::release_device_lock(lock); }, let_go));
+  EXPECT_TRUE(signin_test::returns_without_hanging([&] { signin::release_device_lock(lock); }, let_go));
   EXPECT_FALSE(lock.held);
   EXPECT_FALSE(std::filesystem::exists(lock_file()));
   ::close(other);

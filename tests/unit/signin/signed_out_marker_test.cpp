@@ -128,22 +128,14 @@ TEST_F(MarkerTest, unwritable_marker_is_ignored) {
   SUCCEED();
 }
 
-// Runs `call` on its own thread; false when it has not returned within a few seconds. A call left
-// blocked on the FIFO at `fifo` is set free afterwards, so the test program can still end.
-bool returns_without_hanging(const std::function<void()>& call, const std::filesystem::path& fifo) {
-  auto done = std::make_shared<std::promise<void>>();
-  auto finished = done->get_future();
-  std::thread([call, done] {
-    call();
-    done->set_value();
-  }).detach();
-  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
-  // Both ends at once: a blocked open for reading or writing returns, and the reader sees the end.
-  const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  finished.wait_for(std::chrono::seconds(1));
-  if (both >= 0) ::close(both);
-  finished.wait_for(std::chrono::seconds(5));
-  return false;
+// Sets a call left blocked on the FIFO at `fifo` free: both ends at once, so a blocked open for reading or
+// writing returns, and once they close the reader sees the end.
+std::function<void()> free_fifo(const std::filesystem::path& fifo) {
+  return [fifo] {
+    const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (both >= 0) ::close(both);
+  };
 }
 
 // The marker read in a child process of its own: its value, and the child's peak memory in KiB.
@@ -170,9 +162,9 @@ TEST_F(MarkerTest, a_fifo_in_place_of_the_marker_neither_blocks_nor_counts) {
   std::filesystem::create_directories(dir());
   ASSERT_EQ(::mkfifo(marker().c_str(), 0600), 0);
   int64_t read_value = -1;
-  EXPECT_TRUE(returns_without_hanging([&] { read_value = signin::read_signed_out_at(dir()); }, marker()));
+  EXPECT_TRUE(signin_test::returns_without_hanging([&] { read_value = signin::read_signed_out_at(dir()); }, free_fifo(marker())));
   EXPECT_EQ(read_value, 0);
-  EXPECT_TRUE(returns_without_hanging([&] { signin::advance_signed_out_at(dir()); }, marker()));
+  EXPECT_TRUE(signin_test::returns_without_hanging([&] { signin::advance_signed_out_at(dir()); }, free_fifo(marker())));
   struct stat st {};
   ASSERT_EQ(::lstat(marker().c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

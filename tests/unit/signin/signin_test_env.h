@@ -3,7 +3,12 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -62,6 +67,21 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `call` on its own thread; false when it has not returned within a few seconds. `unblock` then
+// sets a call that hangs free, so the test program can still end.
+inline bool returns_without_hanging(const std::function<void()>& call, const std::function<void()>& unblock) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+  unblock();
+  finished.wait_for(std::chrono::seconds(5));
+  return false;
 }
 
 }  // namespace signin_test
