@@ -56,6 +56,15 @@ finally:
 """
 
 
+def read_marker(signin_dir):
+    """The sign-out marker's value in a sign-in directory; 0 when it is absent or not a number."""
+    try:
+        with open(os.path.join(signin_dir, "signed-out-at")) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return 0
+
+
 def page(body, head=""):
     """An HTML page that runs `body` (JavaScript, may use await) once loaded, reporting any exception."""
     return ("<!doctype html><html><head><meta charset=utf-8>%s<script>%s\n"

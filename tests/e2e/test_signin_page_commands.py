@@ -98,11 +98,7 @@ class PageSigninCommands(harness.ShellTestCase):
         return [line for line in shell.stderr().splitlines() if line.startswith("[vesko-signin]")]
 
     def marker(self):
-        try:
-            with open(os.path.join(self.signin_dir, "signed-out-at")) as f:
-                return int(f.read().strip())
-        except (OSError, ValueError):
-            return 0
+        return harness.read_marker(self.signin_dir)
 
     def set_session_routes(self, user_id="user-9", **session):
         self.server.set_route("/api/sso/ticket", body={"ticket": MINTED_TICKET})

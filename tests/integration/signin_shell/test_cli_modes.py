@@ -30,11 +30,7 @@ class CommandLineModes(harness.ShellTestCase):
         return self.run_shell(*args, env=dict({"VESKO_SIGNIN_DIR": self.signin_dir}, **(env or {})))
 
     def marker(self):
-        try:
-            with open(os.path.join(self.signin_dir, "signed-out-at")) as f:
-                return int(f.read().strip())
-        except (OSError, ValueError):
-            return 0
+        return harness.read_marker(self.signin_dir)
 
     def api_paths(self):
         return [r["path"] for r in self.server.requests() if r["path"].startswith("/api/")]
