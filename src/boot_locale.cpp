@@ -14,7 +14,7 @@ namespace {
 // A locale variable's value; unset and not valid UTF-8 both count as absent.
 std::optional<std::string> locale_var(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
+  if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -49,7 +49,7 @@ std::string lower_case(std::string_view text) {
 
 bool is_persian_locale(std::string_view text) {
   std::string_view trimmed = text;
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) trimmed = base::trim_unicode_space(text);
+  if (base::is_valid_utf8(text)) trimmed = base::trim_unicode_space(text);
   if (trimmed.empty()) return false;
   std::string language(language_part(trimmed));
   for (char& c : language) {

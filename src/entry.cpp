@@ -1,12 +1,11 @@
 #include "entry.h"
 
+#include "base/os_error.h"
+#include "base/utf8.h"
 #include "panel.h"
-
-#include <glib.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace shell {
@@ -29,18 +28,19 @@ CliMode select_cli_mode(std::span<const std::string_view> args) {
   return CliMode::Shell;
 }
 
-std::string set_env_default(const char* name) {
+base::Result<void, std::string> set_env_default(const char* name) {
   std::lock_guard guard(environment_lock);
   if (setenv(name, "1", 1) == 0) return {};
   const int error = errno;
-  return std::string("unable to set environment variable ") + name + " to \"1\": " + std::strerror(error);
+  return base::fail(std::string("unable to set environment variable ") + name + " to \"1\": " +
+                    base::os_error_text(error));
 }
 
-std::string apply_webkit_env_defaults() {
+base::Result<void, std::string> apply_webkit_env_defaults() {
   for (std::string_view name : kWebkitEnvDefaults) {
     const std::string variable(name);
     if (std::getenv(variable.c_str()) != nullptr) continue;
-    if (std::string failure = set_env_default(variable.c_str()); !failure.empty()) return failure;
+    TRY(set_env_default(variable.c_str()));
   }
   return {};
 }
@@ -48,8 +48,7 @@ std::string apply_webkit_env_defaults() {
 std::string choose_panel_address(std::span<const std::string_view> args) {
   if (args.size() >= 2) {
     const std::string_view candidate = args[1];
-    if (g_utf8_validate(candidate.data(), static_cast<gssize>(candidate.size()), nullptr) &&
-        is_permitted_address(candidate)) {
+    if (base::is_valid_utf8(candidate) && is_permitted_address(candidate)) {
       return std::string(candidate);
     }
   }

@@ -2,6 +2,8 @@
 // the panel address in effect.
 #pragma once
 
+#include "base/result.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,13 +19,12 @@ CliMode select_cli_mode(std::span<const std::string_view> args);
 inline constexpr std::string_view kWebkitEnvDefaults[] = {"WEBKIT_DISABLE_DMABUF_RENDERER",
                                                           "WEBKIT_DISABLE_COMPOSITING_MODE"};
 
-// Sets the variable to "1" under the process environment lock. Empty on success, else the
-// diagnostic line to print.
-std::string set_env_default(const char* name);
+// Sets the variable to "1" under the process environment lock; on failure, the diagnostic line to print.
+base::Result<void, std::string> set_env_default(const char* name);
 
-// Sets each WebKit default that is absent; a present one keeps its value, empty or not. Empty on
-// success, else the diagnostic of the first variable that could not be set.
-std::string apply_webkit_env_defaults();
+// Sets each WebKit default that is absent; a present one keeps its value, empty or not. On failure,
+// the diagnostic of the first variable that could not be set.
+base::Result<void, std::string> apply_webkit_env_defaults();
 
 // The argument at position 1 exactly as typed when it is an https address on the panel host (and
 // valid UTF-8), else the built-in panel address.

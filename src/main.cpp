@@ -1,4 +1,5 @@
 // Program entry: a command-line sign-in mode, or the desktop shell.
+#include "base/os_error.h"
 #include "config/app_context.h"
 #include "dispatcher.h"
 #include "entry.h"
@@ -11,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -57,7 +57,7 @@ config::AppContext build_context() {
     pthread_attr_destroy(&attributes);
     if (rc == 0) rc = pthread_join(thread, nullptr);
   }
-  if (rc != 0) stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  if (rc != 0) stop(std::string("unable to create thread with 8MiB stack: ") + base::os_error_text(rc));
   if (!job.context) stop("creating the generated application context failed");
   return std::move(*job.context);
 }
@@ -73,7 +73,7 @@ config::AppContext build_context() {
       break;
   }
 
-  if (std::string failure = apply_webkit_env_defaults(); !failure.empty()) stop(failure);
+  if (auto applied = apply_webkit_env_defaults(); !applied) stop(applied.error());
   std::string panel = choose_panel_address(args);
   args.clear();
   args.shrink_to_fit();

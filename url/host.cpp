@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "url/idna.h"
 #include "url/percent_encode.h"
 
@@ -248,40 +249,6 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    char32_t min = 0;
-    if (b0 >= 0xc2 && b0 <= 0xdf) {
-      len = 2;
-      min = 0x80;
-    } else if (b0 >= 0xe0 && b0 <= 0xef) {
-      len = 3;
-      min = 0x800;
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-      len = 4;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    char32_t cp = b0 & (0x7f >> len);
-    for (size_t j = 1; j < len; ++j) {
-      const auto b = static_cast<unsigned char>(s[i + j]);
-      if ((b & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += len;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -300,7 +267,7 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
     decoded = percent_decode(input);
     domain = decoded;
     // A byte sequence that is not UTF-8 decodes to U+FFFD, which no domain may hold.
-    if (!is_valid_utf8(domain)) return std::nullopt;
+    if (!base::is_valid_utf8(domain)) return std::nullopt;
   }
   auto ascii = domain_to_ascii(domain);
   if (!ascii || ascii->empty()) return std::nullopt;

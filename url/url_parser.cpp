@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "url/host.h"
 #include "url/percent_encode.h"
 #include "url/scheme.h"
@@ -21,41 +22,6 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-bool is_valid_utf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xbf;
-    if (b0 >= 0xc2 && b0 <= 0xdf) {
-      len = 2;
-    } else if (b0 >= 0xe0 && b0 <= 0xef) {
-      len = 3;
-      if (b0 == 0xe0) lo = 0xa0;
-      if (b0 == 0xed) hi = 0x9f;
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-      len = 4;
-      if (b0 == 0xf0) lo = 0x90;
-      if (b0 == 0xf4) hi = 0x8f;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b1 < lo || b1 > hi) return false;
-    for (size_t j = 2; j < len; ++j) {
-      if ((static_cast<unsigned char>(s[i + j]) & 0xc0) != 0x80) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 // Two code points: an ASCII letter, then ':' or '|'.
 bool is_windows_drive_letter(std::string_view s) {
@@ -347,7 +313,7 @@ std::optional<Url> parse(std::string_view input) {
       }
     }
   }
-  if (has_non_ascii && !is_valid_utf8(input)) return std::nullopt;
+  if (has_non_ascii && !base::is_valid_utf8(input)) return std::nullopt;
 
   Url url;
   if (!Parser(input, url).run()) return std::nullopt;

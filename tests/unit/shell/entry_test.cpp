@@ -75,7 +75,7 @@ class WebkitEnv : public ::testing::Test {
 
 TEST_F(WebkitEnv, SetsOnlyAbsentVariables) {
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "", 1);
-  EXPECT_EQ(apply_webkit_env_defaults(), "");
+  EXPECT_TRUE(apply_webkit_env_defaults().ok());
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
   EXPECT_EQ(get("WEBKIT_DISABLE_COMPOSITING_MODE"), "");
 }
@@ -83,24 +83,26 @@ TEST_F(WebkitEnv, SetsOnlyAbsentVariables) {
 TEST_F(WebkitEnv, KeepsPresentValues) {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "yes", 1);
-  EXPECT_EQ(apply_webkit_env_defaults(), "");
+  EXPECT_TRUE(apply_webkit_env_defaults().ok());
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   EXPECT_EQ(get("WEBKIT_DISABLE_COMPOSITING_MODE"), "yes");
 }
 
 TEST_F(WebkitEnv, SetsBothWhenBothAreAbsent) {
-  EXPECT_EQ(apply_webkit_env_defaults(), "");
+  EXPECT_TRUE(apply_webkit_env_defaults().ok());
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
   EXPECT_EQ(get("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
 }
 
 TEST_F(WebkitEnv, SetEnvDefaultReplacesAndReportsFailures) {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
-  EXPECT_EQ(set_env_default("WEBKIT_DISABLE_DMABUF_RENDERER"), "");
+  EXPECT_TRUE(set_env_default("WEBKIT_DISABLE_DMABUF_RENDERER").ok());
   EXPECT_EQ(get("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
 
   // A name with '=' cannot be set; the diagnostic names the variable, the value and the error.
-  const std::string failure = set_env_default("BAD=NAME");
+  const auto set = set_env_default("BAD=NAME");
+  ASSERT_FALSE(set.ok());
+  const std::string& failure = set.error();
   EXPECT_NE(failure.find("BAD=NAME"), std::string::npos) << failure;
   EXPECT_NE(failure.find("\"1\""), std::string::npos) << failure;
   EXPECT_NE(failure.find("Invalid argument"), std::string::npos) << failure;
