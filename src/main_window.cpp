@@ -95,9 +95,7 @@ fw::Result<void> setup_main_window(fw::AppHandle& app, const std::string& title,
   options.visible = true;
   options.init_scripts.push_back({main_window_init_script(panel, boot_lang), true});
 
-  auto built = app.build_window(std::move(options));
-  if (!built) return fw::err(built.error());
-  fw::WindowHandle main = built.value();
+  fw::WindowHandle main = TRY(app.build_window(std::move(options)));
 
   (void)main.with_webview(enable_webview_media);
 

@@ -1,8 +1,12 @@
 #include "commands/child_process.h"
 
+#include "base/os_error.h"
+#include "framework/gobject_ptr.h"
+
+#include <glib.h>
+
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <system_error>
@@ -14,8 +18,6 @@ extern char** environ;
 
 namespace shell {
 namespace {
-
-std::string os_error_text(int code) { return std::strerror(code); }
 
 class SpawnActions {
  public:
@@ -33,7 +35,8 @@ class SpawnActions {
   bool ok_ = false;
 };
 
-fw::Result<pid_t> spawn(const ChildCommand& command) {
+// The program and its arguments as exec takes them; they point into `command`.
+fw::Result<std::vector<char*>> exec_arguments(const ChildCommand& command) {
   std::vector<char*> argv;
   argv.reserve(command.args.size() + 2);
   argv.push_back(const_cast<char*>(command.program.c_str()));
@@ -43,16 +46,23 @@ fw::Result<pid_t> spawn(const ChildCommand& command) {
   }
   argv.push_back(nullptr);
   if (command.program.empty() || command.program.find('\0') != std::string::npos)
-    return fw::err(os_error_text(ENOENT));
+    return fw::err(base::os_error_text(ENOENT));
+  return argv;
+}
+
+bool searches_path(const ChildCommand& command) { return command.program.find('/') == std::string::npos; }
+
+fw::Result<pid_t> spawn(const ChildCommand& command) {
+  std::vector<char*> argv = TRY(exec_arguments(command));
 
   SpawnActions actions;
-  if (!actions.ok()) return fw::err(os_error_text(ENOMEM));
+  if (!actions.ok()) return fw::err(base::os_error_text(ENOMEM));
   if (command.streams == Streams::OutputsToDevNull) {
     if (posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
         posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0)
-      return fw::err(os_error_text(ENOMEM));
+      return fw::err(base::os_error_text(ENOMEM));
   }
-  const bool search = command.program.find('/') == std::string::npos;
+  const bool search = searches_path(command);
   pid_t pid = -1;
   int rc = 0;
   // A file we just wrote may still be open for writing in a child forked by another thread for a
@@ -63,7 +73,7 @@ fw::Result<pid_t> spawn(const ChildCommand& command) {
     if (rc != ETXTBSY) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (rc != 0) return fw::err(os_error_text(rc));
+  if (rc != 0) return fw::err(base::os_error_text(rc));
   return pid;
 }
 
@@ -78,19 +88,31 @@ int wait_for(pid_t pid) {
 }  // namespace
 
 fw::Result<int> run_and_wait(const ChildCommand& command) {
-  auto pid = spawn(command);
-  if (!pid) return fw::err(pid.error());
-  return wait_for(*pid);
+  return wait_for(TRY(spawn(command)));
 }
 
 fw::Result<void> start_detached(const ChildCommand& command) {
-  auto pid = spawn(command);
-  if (!pid) return fw::err(pid.error());
-  const pid_t child = *pid;
+  const pid_t child = TRY(spawn(command));
   try {
     std::thread([child] { wait_for(child); }).detach();
   } catch (const std::system_error&) {
     // No thread to reap it: the child still runs, and is reaped when the shell ends.
+  }
+  return {};
+}
+
+fw::Result<void> start_unparented(const ChildCommand& command) {
+  std::vector<char*> argv = TRY(exec_arguments(command));
+  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an intermediate child that it
+  // reaps at once.
+  int flags = command.streams == Streams::Inherit ? G_SPAWN_CHILD_INHERITS_STDIN
+                                                  : G_SPAWN_CHILD_INHERITS_STDIN | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                        G_SPAWN_STDERR_TO_DEV_NULL;
+  if (searches_path(command)) flags |= G_SPAWN_SEARCH_PATH;
+  fw::GErrorPtr error;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(flags), nullptr, nullptr, nullptr,
+                     error.out())) {
+    return fw::err(error ? error.message() : "unable to start the program");
   }
   return {};
 }

@@ -27,4 +27,9 @@ fw::Result<int> run_and_wait(const ChildCommand& command);
 // The error's display text when it could not be started.
 fw::Result<void> start_detached(const ChildCommand& command);
 
+// Starts the program as no child of ours: an intermediate child starts it and is reaped at once, so
+// the program outlives us unattached and leaves no zombie. The error's display text when it could not
+// be started.
+fw::Result<void> start_unparented(const ChildCommand& command);
+
 }  // namespace shell

@@ -1,11 +1,10 @@
 #include "commands/update_signature.h"
 
+#include "base/os_error.h"
 #include "commands/libcrypto.h"
-#include "commands/update_dir.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace shell {
@@ -27,7 +26,7 @@ fw::Result<PublicKey> load_update_key(std::string_view key_file) {
   if (key_file.empty()) return fw::err("no update key configured");
   const std::string path(key_file);
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return fw::err("update key unavailable: " + os_error_text(errno));
+  if (!file) return fw::err("update key unavailable: " + base::os_error_text(errno));
   const CryptoLibrary* crypto = crypto_library();
   if (crypto == nullptr) return fw::err(std::string("update key unusable: cannot load ") + kCryptoSoname);
   PublicKey key(crypto->pem_read_pubkey(file.get(), nullptr, nullptr, nullptr));

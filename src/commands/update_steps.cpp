@@ -1,5 +1,6 @@
 #include "commands/update_steps.h"
 
+#include "base/os_error.h"
 #include "commands/base64.h"
 #include "commands/update_dir.h"
 #include "commands/update_install.h"
@@ -37,7 +38,7 @@ fw::Result<void> write_all(int fd, const std::vector<uint8_t>& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fw::err(os_error_text(errno));
+    if (n < 0) return fw::err(base::os_error_text(errno));
     done += static_cast<size_t>(n);
   }
   return {};
@@ -47,18 +48,16 @@ fw::Result<void> write_all(int fd, const std::vector<uint8_t>& bytes) {
 
 fw::Result<std::filesystem::path> begin_update(UpdateSlot& slot, std::string_view filename,
                                                std::optional<uint64_t> total) {
-  auto name = sanitize_installer_name(filename);
-  if (!name) return fw::err(name.error());
-  if (!installer_kind(*name)) return fw::err("unsupported installer kind");
+  const std::string name = TRY(sanitize_installer_name(filename));
+  if (!installer_kind(name)) return fw::err("unsupported installer kind");
 
   const auto dir = update_download_dir();
-  auto dir_fd = open_private_dir(dir, true);
-  if (!dir_fd) return fw::err(dir_fd.error());
-  UniqueFd file(::openat(dir_fd->get(), name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) return fw::err(os_error_text(errno));
-  if (!file.close()) return fw::err(os_error_text(errno));
+  const UniqueFd dir_fd = TRY(open_private_dir(dir, true));
+  UniqueFd file(::openat(dir_fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) return fw::err(base::os_error_text(errno));
+  if (!file.close()) return fw::err(base::os_error_text(errno));
 
-  auto path = dir / *name;
+  auto path = dir / name;
   return with_slot<std::filesystem::path>(slot, [&](std::optional<UpdateDownload>& download) {
     download = UpdateDownload{path, total.value_or(0), 0};
     return path;
@@ -72,23 +71,22 @@ fw::Result<ChunkProgress> append_update_chunk(UpdateSlot& slot, std::string_view
   return with_slot<ChunkProgress>(slot, [&](std::optional<UpdateDownload>& download) -> fw::Result<ChunkProgress> {
     if (!download) return fw::err("no download in progress");
     UniqueFd file(::open(download->path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (!file.valid()) return fw::err(os_error_text(errno));
-    if (auto wrote = write_all(file.get(), bytes); !wrote) return fw::err(wrote.error());
-    if (!file.close()) return fw::err(os_error_text(errno));
+    if (!file.valid()) return fw::err(base::os_error_text(errno));
+    TRY(write_all(file.get(), bytes));
+    if (!file.close()) return fw::err(base::os_error_text(errno));
     download->written += bytes.size();
     return ChunkProgress{download->written, download->total, progress_percent(download->written, download->total)};
   });
 }
 
 fw::Result<StartedInstaller> install_update(UpdateSlot& slot, std::string_view key_file) {
-  auto snapshot = with_slot<UpdateDownload>(slot, [](std::optional<UpdateDownload>& download) -> fw::Result<UpdateDownload> {
-    if (!download) return fw::err("no download in progress");
-    return *download;
-  });
-  if (!snapshot) return fw::err(snapshot.error());
-  auto started = check_and_start_installer(*snapshot, key_file);
-  if (!started) return fw::err(started.error());
-  return StartedInstaller{snapshot->path, *started};
+  const UpdateDownload snapshot =
+      TRY(with_slot<UpdateDownload>(slot, [](std::optional<UpdateDownload>& download) -> fw::Result<UpdateDownload> {
+        if (!download) return fw::err("no download in progress");
+        return *download;
+      }));
+  std::filesystem::path started = TRY(check_and_start_installer(snapshot, key_file));
+  return StartedInstaller{snapshot.path, std::move(started)};
 }
 
 }  // namespace shell

@@ -1,14 +1,12 @@
 #include "commands/window_commands.h"
 
+#include "commands/child_process.h"
 #include "init_scripts.h"
 #include "panel.h"
 #include "url/url.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace shell {
@@ -129,16 +127,9 @@ CommandResult vesko_open_app_window(const std::string& url) {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return CommandResult::failure(error.message());
 
-  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an intermediate child that it
-  // reaps at once, so the new instance is not our child and leaves no zombie behind.
-  std::string program_text = program.string();
-  std::string address = check.address_serialized;
-  char* argv[] = {program_text.data(), address.data(), nullptr};
-  GError* raw_error = nullptr;
-  const gboolean started =
-      g_spawn_async(nullptr, argv, nullptr, G_SPAWN_CHILD_INHERITS_STDIN, nullptr, nullptr, nullptr, &raw_error);
-  const std::unique_ptr<GError, decltype(&g_error_free)> spawn_error(raw_error, g_error_free);
-  if (!started) return CommandResult::failure(spawn_error ? spawn_error->message : "unable to start the program");
+  // Not our child: the new instance outlives this one and leaves no zombie behind.
+  if (auto started = start_unparented({program.string(), {check.address_serialized}, Streams::Inherit}); !started)
+    return CommandResult::failure(started.error());
   return CommandResult::success(nullptr);
 }
 
