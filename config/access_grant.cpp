@@ -131,11 +131,11 @@ std::string core_command_key(std::string_view group, std::string_view command) {
   return key;
 }
 
-AccessGrant build_access_grant(const PermissionManifests& manifests) {
+AccessGrant build_access_grant(const PermissionManifests& manifests, const std::vector<std::string>& app_commands) {
   Resolver resolver(manifests);
   ResolvedCommands commands;
   resolver.resolve(kCoreDefaultSet, "", commands);
-  for (const auto& command : app_command_names()) {
+  for (const auto& command : app_commands) {
     resolver.resolve(permission_id("allow-", command), kAppManifestKey, commands);
   }
   const RemotePatterns patterns = compile_remote_patterns();

@@ -82,8 +82,8 @@ struct AccessGrant {
 std::string core_command_key(std::string_view group, std::string_view command);
 
 // Resolves the program's one grant (the core default set and the allow permission of each of
-// the program's commands, for local pages and the platform's origins, in the windows "main",
+// `app_commands`, for local pages and the platform's origins, in the windows "main",
 // "vesko-battle-*" and "private-*") against the manifests.
-AccessGrant build_access_grant(const PermissionManifests& manifests);
+AccessGrant build_access_grant(const PermissionManifests& manifests, const std::vector<std::string>& app_commands);
 
 }  // namespace config

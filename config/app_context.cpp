@@ -40,11 +40,11 @@ SemVer package_version() {
 
 }  // namespace
 
-AppContext build_app_context(EmbeddedAssets assets) {
+AppContext build_app_context(EmbeddedAssets assets, const std::vector<std::string>& app_commands) {
   AppConfig config = make_config();
   PackageInfo package_info{config.product_name, package_version(), kAuthors, kDescription, kPackageName};
-  PermissionManifests manifests = build_permission_manifests();
-  AccessGrant grant = build_access_grant(manifests);
+  PermissionManifests manifests = build_permission_manifests(app_commands);
+  AccessGrant grant = build_access_grant(manifests, app_commands);
   return AppContext{std::move(config),   std::move(package_info), default_window_icon(),
                     std::move(assets),   std::move(manifests),    std::move(grant)};
 }

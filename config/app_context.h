@@ -92,7 +92,8 @@ struct AppContext {
   AccessGrant grant;
 };
 
-// Pure data construction: no file, network or window work.
-AppContext build_app_context(EmbeddedAssets assets);
+// Pure data construction: no file, network or window work. `app_commands`: every command name the
+// application's manifest permits (the program supplies its own).
+AppContext build_app_context(EmbeddedAssets assets, const std::vector<std::string>& app_commands);
 
 }  // namespace config

@@ -21,9 +21,9 @@ void add_command_permissions(PermissionManifest& manifest, const std::string& co
   manifest.permissions.emplace(deny.identifier, std::move(deny));
 }
 
-PermissionManifest app_manifest() {
+PermissionManifest app_manifest(const std::vector<std::string>& app_commands) {
   PermissionManifest manifest;
-  for (const auto& command : app_command_names()) add_command_permissions(manifest, command);
+  for (const auto& command : app_commands) add_command_permissions(manifest, command);
   return manifest;
 }
 
@@ -54,9 +54,9 @@ std::string permission_id(std::string_view prefix, std::string_view command) {
   return id;
 }
 
-PermissionManifests build_permission_manifests() {
+PermissionManifests build_permission_manifests(const std::vector<std::string>& app_commands) {
   PermissionManifests manifests;
-  manifests.emplace(std::string(kAppManifestKey), app_manifest());
+  manifests.emplace(std::string(kAppManifestKey), app_manifest(app_commands));
   manifests.emplace("core", core_manifest());
   for (const auto& group : core_groups()) manifests.emplace("core:" + group.name, core_group_manifest(group));
   return manifests;

@@ -42,9 +42,6 @@ inline constexpr std::string_view kAppManifestKey = "__app-acl__";
 // "allow-" / "deny-" + the command name with every '_' turned into '-'.
 std::string permission_id(std::string_view prefix, std::string_view command);
 
-// The program's twenty command names, in table order.
-const std::vector<std::string>& app_command_names();
-
 // Core groups: group name -> (its commands, the default-set members).
 struct CoreGroup {
   std::string name;                    // "app", "event", ...
@@ -54,6 +51,8 @@ struct CoreGroup {
 // The nine groups in manifest key order ("app" ... "window").
 const std::vector<CoreGroup>& core_groups();
 
-PermissionManifests build_permission_manifests();
+// The application's manifest permits each of `app_commands` (the application's own command names);
+// the core manifests are fixed.
+PermissionManifests build_permission_manifests(const std::vector<std::string>& app_commands);
 
 }  // namespace config

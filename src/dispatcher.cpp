@@ -15,187 +15,160 @@ namespace {
 
 using fw::CommandResult;
 
-struct NamedCommand {
-  std::string_view name;
-  AppCommand command;
-};
-
-constexpr std::array<NamedCommand, 17> kCommands{{
-    {"tts_available", AppCommand::TtsAvailable},
-    {"tts_speak", AppCommand::TtsSpeak},
-    {"tts_stop", AppCommand::TtsStop},
-    {"vesko_gate_open", AppCommand::GateOpen},
-    {"vesko_gate_show", AppCommand::GateShow},
-    {"vesko_app_ready", AppCommand::AppReady},
-    {"vesko_update_begin", AppCommand::UpdateBegin},
-    {"vesko_update_chunk", AppCommand::UpdateChunk},
-    {"vesko_update_install", AppCommand::UpdateInstall},
-    {"vesko_window_ctl", AppCommand::WindowCtl},
-    {"vesko_open_window", AppCommand::OpenWindow},
-    {"vesko_open_app_window", AppCommand::OpenAppWindow},
-    {"vesko_signin_mint", AppCommand::SigninMint},
-    {"vesko_signin_share", AppCommand::SigninShare},
-    {"vesko_signin_state", AppCommand::SigninState},
-    {"vesko_signin_forget", AppCommand::SigninForget},
-    {"vesko_signin_forget_here", AppCommand::SigninForgetHere},
-}};
-
 void answer(const fw::Invoke& call, CommandResult result) { call.resolver.resolve(std::move(result)); }
 
-// Takes one argument; on failure answers the call with the framework's rejection and gives false.
-template <class T>
-bool take(const fw::Invoke& call, fw::Result<T>&& taken, T& out) {
-  if (!taken) {
-    answer(call, CommandResult::failure(taken.error()));
-    return false;
-  }
-  out = std::move(taken.value());
-  return true;
+// An argument error answers the call as the framework rejects it.
+CommandResult answer_of(fw::Result<CommandResult> outcome) {
+  if (!outcome) return CommandResult::failure(outcome.release_error());
+  return outcome.release_value();
 }
 
-// Moves the whole call into a task on the task pool; the task answers it.
-template <class Body>
-void spawn_task(fw::Invoke& call, Body body) {
-  fw::AppHandle app = call.app;
-  app.spawn([call = std::move(call), body]() mutable { body(call); });
-}
-
-// The own-page test for the page that made the call, taken while the call is delivered: by the time a
-// task runs, the window may show another page.
+// The own-page test for the page that made the call, taken while the call is delivered.
 bool own_page_when_called(const fw::Invoke& call) {
   if (!call.window) return false;
   fw::WindowHandle window = *call.window;
   return is_own_page(window);
 }
 
-void run_window_ctl(fw::Invoke& call) {
-  auto window = fw::take_window(call);
-  if (!window) return answer(call, CommandResult::failure(window.error()));
-  std::string op;
-  std::optional<double> width, height;
-  if (!take(call, fw::take_text(call, "op"), op)) return;
-  if (!take(call, fw::take_opt_f64(call, "width"), width)) return;
-  if (!take(call, fw::take_opt_f64(call, "height"), height)) return;
-  answer(call, vesko_window_ctl(window.value(), op, width, height));
+fw::Result<CommandResult> tts_available_command(fw::Invoke&) { return tts_available(); }
+
+fw::Result<CommandResult> tts_speak_command(fw::Invoke& call) {
+  const std::string text = TRY(fw::take_text(call, "text"));
+  const std::optional<std::string> lang = TRY(fw::take_opt_text(call, "lang"));
+  const float rate = TRY(fw::take_opt_f32(call, "rate", 1.0f));
+  return tts_speak(text, lang, rate);
 }
 
-void run_open_window(fw::Invoke& call) {
+fw::Result<CommandResult> tts_stop_command(fw::Invoke&) { return tts_stop(); }
+
+fw::Result<CommandResult> gate_open_command(fw::Invoke& call) {
+  fw::WindowHandle window = TRY(fw::take_window(call));
+  return vesko_gate_open(window);
+}
+
+fw::Result<CommandResult> app_ready_command(fw::Invoke& call) {
+  fw::WindowHandle window = TRY(fw::take_window(call));
+  return vesko_app_ready(window);
+}
+
+fw::Result<CommandResult> update_begin_command(fw::Invoke& call) {
+  const std::shared_ptr<UpdateSlot> slot = TRY(fw::take_state<UpdateSlot>(call, "slot"));
+  const std::string filename = TRY(fw::take_text(call, "filename"));
+  const std::optional<uint64_t> total = TRY(fw::take_opt_u64(call, "total"));
+  return vesko_update_begin(*slot, filename, total);
+}
+
+fw::Result<CommandResult> update_chunk_command(fw::Invoke& call) {
   fw::AppHandle app = call.app;
-  std::string url;
-  std::optional<double> width, height;
-  std::optional<std::string> label, title;
-  if (!take(call, fw::take_text(call, "url"), url)) return;
-  if (!take(call, fw::take_opt_f64(call, "width"), width)) return;
-  if (!take(call, fw::take_opt_f64(call, "height"), height)) return;
-  if (!take(call, fw::take_opt_text(call, "label"), label)) return;
-  if (!take(call, fw::take_opt_text(call, "title"), title)) return;
-  answer(call, vesko_open_window(app, url, width, height, label, title));
+  const std::shared_ptr<UpdateSlot> slot = TRY(fw::take_state<UpdateSlot>(call, "slot"));
+  const std::string data = TRY(fw::take_text(call, "data"));
+  return vesko_update_chunk(app, *slot, data);
 }
 
-// Runs a command that needs only the calling window.
-template <class Body>
-void with_window(fw::Invoke& call, Body body) {
-  auto window = fw::take_window(call);
-  if (!window) return answer(call, CommandResult::failure(window.error()));
-  answer(call, body(window.value()));
+fw::Result<CommandResult> update_install_command(fw::Invoke& call) {
+  fw::AppHandle app = call.app;
+  const std::shared_ptr<UpdateSlot> slot = TRY(fw::take_state<UpdateSlot>(call, "slot"));
+  return vesko_update_install(app, *slot);
 }
 
-void run_inline(fw::Invoke& call, AppCommand command) {
-  switch (command) {
-    case AppCommand::TtsAvailable:
-      return answer(call, tts_available());
-    case AppCommand::TtsSpeak: {
-      std::string text;
-      std::optional<std::string> lang;
-      float rate = 1.0f;
-      if (!take(call, fw::take_text(call, "text"), text)) return;
-      if (!take(call, fw::take_opt_text(call, "lang"), lang)) return;
-      if (!take(call, fw::take_opt_f32(call, "rate", 1.0f), rate)) return;
-      return answer(call, tts_speak(text, lang, rate));
+fw::Result<CommandResult> open_app_window_command(fw::Invoke& call) {
+  const std::string url = TRY(fw::take_text(call, "url"));
+  return vesko_open_app_window(url);
+}
+
+fw::Result<CommandResult> signin_state_command(fw::Invoke& call) {
+  const fw::WindowHandle window = TRY(fw::take_window(call));
+  return vesko_signin_state(window);
+}
+
+fw::Result<CommandResult> window_ctl_command(fw::Invoke& call) {
+  fw::WindowHandle window = TRY(fw::take_window(call));
+  const std::string op = TRY(fw::take_text(call, "op"));
+  const std::optional<double> width = TRY(fw::take_opt_f64(call, "width"));
+  const std::optional<double> height = TRY(fw::take_opt_f64(call, "height"));
+  return vesko_window_ctl(window, op, width, height);
+}
+
+fw::Result<CommandResult> open_window_command(fw::Invoke& call) {
+  fw::AppHandle app = call.app;
+  const std::string url = TRY(fw::take_text(call, "url"));
+  const std::optional<double> width = TRY(fw::take_opt_f64(call, "width"));
+  const std::optional<double> height = TRY(fw::take_opt_f64(call, "height"));
+  const std::optional<std::string> label = TRY(fw::take_opt_text(call, "label"));
+  const std::optional<std::string> title = TRY(fw::take_opt_text(call, "title"));
+  return vesko_open_window(app, url, width, height, label, title);
+}
+
+void window_ctl_task(fw::Invoke call, bool) { answer(call, answer_of(window_ctl_command(call))); }
+void open_window_task(fw::Invoke call, bool) { answer(call, answer_of(open_window_command(call))); }
+void signin_forget_task(fw::Invoke call, bool) { vesko_signin_forget(std::move(call)); }
+
+constexpr auto kAppCommands = std::to_array<AppCommand>({
+    {"vesko_window_ctl", TaskCommand{window_ctl_task}},
+    {"vesko_open_window", TaskCommand{open_window_task}},
+    {"vesko_open_app_window", InlineCommand{open_app_window_command}},
+    {"vesko_gate_open", InlineCommand{gate_open_command}},
+    {"vesko_gate_show", InlineCommand{gate_open_command}},
+    {"vesko_app_ready", InlineCommand{app_ready_command}},
+    {"vesko_update_begin", InlineCommand{update_begin_command}},
+    {"vesko_update_chunk", InlineCommand{update_chunk_command}},
+    {"vesko_update_install", InlineCommand{update_install_command}},
+    {"vesko_signin_mint", TaskCommand{vesko_signin_mint}},
+    {"vesko_signin_share", TaskCommand{vesko_signin_share}},
+    {"vesko_signin_state", InlineCommand{signin_state_command}},
+    {"vesko_signin_forget", TaskCommand{signin_forget_task}},
+    {"vesko_signin_forget_here", TaskCommand{vesko_signin_forget_here}},
+    {"tts_available", InlineCommand{tts_available_command}},
+    {"tts_speak", InlineCommand{tts_speak_command}},
+    {"tts_stop", InlineCommand{tts_stop_command}},
+});
+
+// Each name once, and every row with a handler.
+constexpr bool rows_are_sound() {
+  for (size_t i = 0; i < kAppCommands.size(); ++i) {
+    const AppCommand& row = kAppCommands[i];
+    if (row.name.empty()) return false;
+    if (std::visit([](auto handler) { return handler == nullptr; }, row.handler)) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (kAppCommands[j].name == row.name) return false;
     }
-    case AppCommand::TtsStop:
-      return answer(call, tts_stop());
-    case AppCommand::GateOpen:
-    case AppCommand::GateShow:
-      return with_window(call, [](fw::WindowHandle& window) { return vesko_gate_open(window); });
-    case AppCommand::AppReady:
-      return with_window(call, [](fw::WindowHandle& window) { return vesko_app_ready(window); });
-    case AppCommand::UpdateBegin: {
-      std::shared_ptr<UpdateSlot> slot;
-      std::string filename;
-      std::optional<uint64_t> total;
-      if (!take(call, fw::take_state<UpdateSlot>(call, "slot"), slot)) return;
-      if (!take(call, fw::take_text(call, "filename"), filename)) return;
-      if (!take(call, fw::take_opt_u64(call, "total"), total)) return;
-      return answer(call, vesko_update_begin(*slot, filename, total));
+    for (std::string_view unserved : kUnservedPermittedCommands) {
+      if (unserved == row.name) return false;
     }
-    case AppCommand::UpdateChunk: {
-      fw::AppHandle app = call.app;
-      std::shared_ptr<UpdateSlot> slot;
-      std::string data;
-      if (!take(call, fw::take_state<UpdateSlot>(call, "slot"), slot)) return;
-      if (!take(call, fw::take_text(call, "data"), data)) return;
-      return answer(call, vesko_update_chunk(app, *slot, data));
-    }
-    case AppCommand::UpdateInstall: {
-      fw::AppHandle app = call.app;
-      std::shared_ptr<UpdateSlot> slot;
-      if (!take(call, fw::take_state<UpdateSlot>(call, "slot"), slot)) return;
-      return answer(call, vesko_update_install(app, *slot));
-    }
-    case AppCommand::OpenAppWindow: {
-      std::string url;
-      if (!take(call, fw::take_text(call, "url"), url)) return;
-      return answer(call, vesko_open_app_window(url));
-    }
-    case AppCommand::SigninState:
-      return with_window(call, [](fw::WindowHandle& window) { return vesko_signin_state(window); });
-    default:
-      return;  // task commands are not run here
   }
+  return true;
 }
+static_assert(rows_are_sound());
 
 }  // namespace
 
-std::optional<AppCommand> find_app_command(std::string_view name) {
-  for (const NamedCommand& entry : kCommands) {
-    if (entry.name.size() == name.size() && entry.name == name) return entry.command;
+std::span<const AppCommand> app_commands() { return kAppCommands; }
+
+std::vector<std::string> permitted_command_names() {
+  std::vector<std::string> names;
+  for (const AppCommand& command : kAppCommands) names.emplace_back(command.name);
+  for (std::string_view name : kUnservedPermittedCommands) names.emplace_back(name);
+  return names;
+}
+
+const AppCommand* find_app_command(std::string_view name) {
+  for (const AppCommand& command : kAppCommands) {
+    if (command.name.size() == name.size() && command.name == name) return &command;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 bool dispatch_app_command(fw::Invoke& call) {
-  const std::optional<AppCommand> command = find_app_command(call.cmd);
+  const AppCommand* command = find_app_command(call.cmd);
   if (!command) return false;
-  switch (*command) {
-    case AppCommand::WindowCtl:
-      spawn_task(call, run_window_ctl);
-      break;
-    case AppCommand::OpenWindow:
-      spawn_task(call, run_open_window);
-      break;
-    case AppCommand::SigninMint: {
-      const bool own = own_page_when_called(call);
-      spawn_task(call, [own](fw::Invoke& c) { vesko_signin_mint(std::move(c), own); });
-      break;
-    }
-    case AppCommand::SigninShare: {
-      const bool own = own_page_when_called(call);
-      spawn_task(call, [own](fw::Invoke& c) { vesko_signin_share(std::move(c), own); });
-      break;
-    }
-    case AppCommand::SigninForget:
-      spawn_task(call, [](fw::Invoke& c) { vesko_signin_forget(std::move(c)); });
-      break;
-    case AppCommand::SigninForgetHere: {
-      const bool own = own_page_when_called(call);
-      spawn_task(call, [own](fw::Invoke& c) { vesko_signin_forget_here(std::move(c), own); });
-      break;
-    }
-    default:
-      run_inline(call, *command);
-      break;
+  if (const auto* run_inline = std::get_if<InlineCommand>(&command->handler)) {
+    answer(call, answer_of((*run_inline)(call)));
+    return true;
   }
+  const TaskCommand task = std::get<TaskCommand>(command->handler);
+  const bool own = own_page_when_called(call);
+  fw::AppHandle app = call.app;
+  app.spawn([call = std::move(call), task, own]() mutable { task(std::move(call), own); });
   return true;
 }
 

@@ -1,36 +1,45 @@
-// The application's invoke handler: matches a page command's name, takes its arguments and runs it
-// at once or as a task.
+// The shell's page commands: one table gives each served name, where it runs and its handler. The
+// dispatcher and the application's permission list are both made from it.
 #pragma once
 
 #include "framework/app.h"
 
-#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace shell {
 
-enum class AppCommand {
-  TtsAvailable,
-  TtsSpeak,
-  TtsStop,
-  GateOpen,
-  GateShow,
-  AppReady,
-  UpdateBegin,
-  UpdateChunk,
-  UpdateInstall,
-  WindowCtl,
-  OpenWindow,
-  OpenAppWindow,
-  SigninMint,
-  SigninShare,
-  SigninState,
-  SigninForget,
-  SigninForgetHere,
+// Runs on the thread that delivers the call (the main thread) and answers before the dispatcher
+// returns. The error is an argument the call did not give as the command takes it; the value is
+// the command's own answer.
+using InlineCommand = fw::Result<fw::CommandResult> (*)(fw::Invoke& call);
+
+// Runs on the task pool (never on the main thread) with the whole call and answers it through
+// call.resolver. `own_page_when_called` is the own-page test taken when the call was delivered: by the
+// time a task runs, the window may show another page.
+using TaskCommand = void (*)(fw::Invoke call, bool own_page_when_called);
+
+struct AppCommand {
+  std::string_view name;
+  std::variant<InlineCommand, TaskCommand> handler;
 };
 
-// The command of that exact name (byte for byte), if the application serves it.
-std::optional<AppCommand> find_app_command(std::string_view name);
+// The served commands, in the order of the application's permission list.
+std::span<const AppCommand> app_commands();
+
+// Commands of the platform's browser product: the application's manifest permits them, but no
+// handler serves them.
+inline constexpr std::string_view kUnservedPermittedCommands[] = {"rilo_devtools", "rilo_private_window",
+                                                                  "rilo_set_options"};
+
+// Every name the application's manifest permits: the served commands, then the unserved ones.
+std::vector<std::string> permitted_command_names();
+
+// The command of that exact name (byte for byte), or null when the application serves none.
+const AppCommand* find_app_command(std::string_view name);
 
 // True when the name is served: the call is then answered, now or from its task. False declines it
 // unanswered.

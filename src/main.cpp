@@ -36,7 +36,7 @@ struct ContextJob {
 void* build_context_on_thread(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   try {
-    job->context.emplace(config::build_app_context(config::compiled_assets()));
+    job->context.emplace(config::build_app_context(config::compiled_assets(), permitted_command_names()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "application context builder failed: %s\n", e.what());
   } catch (...) {

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
                      call.resolver.resolve(fw::CommandResult::success(nullptr));
                      return true;
                    })
-                   .build(config::build_app_context(config::compiled_assets()));
+                   .build(config::build_app_context(config::compiled_assets(), shell::permitted_command_names()));
   if (!built.ok()) {
     std::fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
     return 1;

@@ -1,4 +1,5 @@
 #include "config/access_grant.h"
+#include "dispatcher.h"
 #include "test_settings.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,14 @@ using config::CallerOrigin;
 
 namespace {
 
+// The application's permission list, as the shell's command table makes it.
+const std::vector<std::string>& app_commands() {
+  static const std::vector<std::string> names = shell::permitted_command_names();
+  return names;
+}
+
 const AccessGrant& grant() {
-  static const AccessGrant g = config::build_access_grant(config::build_permission_manifests());
+  static const AccessGrant g = config::build_access_grant(config::build_permission_manifests(app_commands()), app_commands());
   return g;
 }
 
@@ -24,7 +31,7 @@ CallerOrigin local() { return CallerOrigin{true, "", "", std::nullopt}; }
 }  // namespace
 
 TEST(AccessGrant, HasTheTwentyAppCommandsAndTheNinetyTwoCoreDefaults) {
-  std::set<std::string> expected(config::app_command_names().begin(), config::app_command_names().end());
+  std::set<std::string> expected(app_commands().begin(), app_commands().end());
   for (const auto& group : config::core_groups()) {
     for (const auto& command : group.defaults) expected.insert(config::core_command_key(group.name, command));
   }
@@ -128,7 +135,7 @@ TEST(AccessGrant, MatchingGivesTheGrantsOfTheCallersContext) {
 }
 
 TEST(AccessGrant, DeniedKeyIsRefusedEvenWhenAllowed) {
-  AccessGrant g = config::build_access_grant(config::build_permission_manifests());
+  AccessGrant g = config::build_access_grant(config::build_permission_manifests(app_commands()), app_commands());
   g.denied.emplace("vesko_app_ready", g.allowed.at("vesko_app_ready"));
   EXPECT_FALSE(g.admits("vesko_app_ready", "main", "main", local()));
   EXPECT_TRUE(g.admits("vesko_gate_open", "main", "main", local()));

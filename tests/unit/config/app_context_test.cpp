@@ -1,4 +1,5 @@
 #include "config/app_context.h"
+#include "dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using config::SemVer;
 namespace {
 
 const config::AppContext& context() {
-  static const config::AppContext c = config::build_app_context(config::compiled_assets());
+  static const config::AppContext c = config::build_app_context(config::compiled_assets(), shell::permitted_command_names());
   return c;
 }
 

@@ -1,4 +1,5 @@
 #include "config/permission_manifests.h"
+#include "dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using config::PermissionManifests;
 namespace {
 
 const PermissionManifests& manifests() {
-  static const PermissionManifests m = config::build_permission_manifests();
+  static const PermissionManifests m = config::build_permission_manifests(shell::permitted_command_names());
   return m;
 }
 
@@ -112,7 +113,7 @@ TEST(PermissionManifests, GroupDefaultSetsListOwnAllowPermissionsOfTheDefaultMem
 }
 
 TEST(PermissionManifests, AppManifestHasAnAllowAndADenyForEachOfTheTwentyCommands) {
-  const auto& names = config::app_command_names();
+  const std::vector<std::string> names = shell::permitted_command_names();
   ASSERT_EQ(names.size(), 20u);
   EXPECT_EQ(names.front(), "vesko_window_ctl");
   EXPECT_EQ(names.back(), "rilo_set_options");

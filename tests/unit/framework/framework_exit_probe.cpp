@@ -2,6 +2,7 @@
 // exit status and standard error.
 #include "config/app_context.h"
 #include "framework/app.h"
+#include "test_app_context.h"
 
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
                      }
                      return {};
                    })
-                   .build(config::build_app_context(config::compiled_assets()));
+                   .build(test_app_context());
   if (!built) {
     std::fprintf(stderr, "build failed: %s\n", built.error().c_str());
     return 2;

@@ -9,6 +9,7 @@
 #include "framework/invoke_key.h"
 #include "framework/listener_registry.h"
 #include "framework/path_helpers.h"
+#include "test_app_context.h"
 
 #include <gtest/gtest.h>
 
@@ -378,7 +379,7 @@ TEST(CallerOrigin, FromLocationOriginTable) {
 
 class Refusal : public ::testing::Test {
  protected:
-  Refusal() : app(config::build_app_context(config::compiled_assets())) {
+  Refusal() : app(test_app_context()) {
     app.invoke_key = fw::make_invoke_key();
   }
   std::optional<std::string> refuse(const char* label, const char* cmd, const char* origin, bool right_key = true) {

@@ -4,6 +4,7 @@
 #include "framework/args.h"
 #include "framework/page_scripts.h"
 #include "window_test_support.h"
+#include "test_app_context.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ std::filesystem::path g_home;
 std::optional<fw::App> g_app;
 std::atomic<int> g_handler_calls{0};
 
-// The application's command handler for these tests (names the real access grant admits).
+// The application's command handler for these tests (names test_app_context permits).
 bool test_handler(fw::Invoke& call) {
   ++g_handler_calls;
   if (call.cmd == "tts_available") {
@@ -496,7 +497,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  auto built = fw::Builder().invoke_handler(&test_handler).build(config::build_app_context(config::compiled_assets()));
+  auto built = fw::Builder().invoke_handler(&test_handler).build(test_app_context());
   if (!built.ok()) {
     fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
     return 1;

@@ -5,34 +5,51 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace shell {
 namespace {
 
+enum class Runs { Inline, Task };
+
 TEST(FindAppCommand, ServesExactlyTheSeventeenNames) {
-  const std::pair<const char*, AppCommand> served[] = {
-      {"tts_available", AppCommand::TtsAvailable},
-      {"tts_speak", AppCommand::TtsSpeak},
-      {"tts_stop", AppCommand::TtsStop},
-      {"vesko_gate_open", AppCommand::GateOpen},
-      {"vesko_gate_show", AppCommand::GateShow},
-      {"vesko_app_ready", AppCommand::AppReady},
-      {"vesko_update_begin", AppCommand::UpdateBegin},
-      {"vesko_update_chunk", AppCommand::UpdateChunk},
-      {"vesko_update_install", AppCommand::UpdateInstall},
-      {"vesko_window_ctl", AppCommand::WindowCtl},
-      {"vesko_open_window", AppCommand::OpenWindow},
-      {"vesko_open_app_window", AppCommand::OpenAppWindow},
-      {"vesko_signin_mint", AppCommand::SigninMint},
-      {"vesko_signin_share", AppCommand::SigninShare},
-      {"vesko_signin_state", AppCommand::SigninState},
-      {"vesko_signin_forget", AppCommand::SigninForget},
-      {"vesko_signin_forget_here", AppCommand::SigninForgetHere},
+  const std::pair<std::string_view, Runs> served[] = {
+      {"vesko_window_ctl", Runs::Task},
+      {"vesko_open_window", Runs::Task},
+      {"vesko_open_app_window", Runs::Inline},
+      {"vesko_gate_open", Runs::Inline},
+      {"vesko_gate_show", Runs::Inline},
+      {"vesko_app_ready", Runs::Inline},
+      {"vesko_update_begin", Runs::Inline},
+      {"vesko_update_chunk", Runs::Inline},
+      {"vesko_update_install", Runs::Inline},
+      {"vesko_signin_mint", Runs::Task},
+      {"vesko_signin_share", Runs::Task},
+      {"vesko_signin_state", Runs::Inline},
+      {"vesko_signin_forget", Runs::Task},
+      {"vesko_signin_forget_here", Runs::Task},
+      {"tts_available", Runs::Inline},
+      {"tts_speak", Runs::Inline},
+      {"tts_stop", Runs::Inline},
   };
-  for (const auto& [name, command] : served) {
+  ASSERT_EQ(app_commands().size(), std::size(served));
+  for (size_t i = 0; i < std::size(served); ++i) {
+    const auto& [name, runs] = served[i];
     SCOPED_TRACE(name);
-    EXPECT_EQ(find_app_command(name), command);
+    EXPECT_EQ(app_commands()[i].name, name);
+    const AppCommand* command = find_app_command(name);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command, &app_commands()[i]);
+    EXPECT_EQ(std::holds_alternative<TaskCommand>(command->handler), runs == Runs::Task);
   }
+}
+
+TEST(PermittedCommandNames, AreTheServedNamesThenTheThreeUnservedOnes) {
+  std::vector<std::string> expected;
+  for (const AppCommand& command : app_commands()) expected.emplace_back(command.name);
+  expected.insert(expected.end(), {"rilo_devtools", "rilo_private_window", "rilo_set_options"});
+  EXPECT_EQ(permitted_command_names(), expected);
 }
 
 const char* const kDeclined[] = {
@@ -44,9 +61,9 @@ const char* const kDeclined[] = {
 TEST(FindAppCommand, DeclinesEveryOtherName) {
   for (const char* name : kDeclined) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(find_app_command(name), std::nullopt);
+    EXPECT_EQ(find_app_command(name), nullptr);
   }
-  EXPECT_EQ(find_app_command(std::string_view("tts_stop\0", 9)), std::nullopt);
+  EXPECT_EQ(find_app_command(std::string_view("tts_stop\0", 9)), nullptr);
 }
 
 TEST(DispatchAppCommand, DeclinedCallsAreLeftUnanswered) {
