@@ -29,7 +29,7 @@ void decode(benchmark::State& state, size_t line_length) {
   const std::string text = encoded_chunk(static_cast<size_t>(state.range(0)), line_length);
   std::vector<uint8_t> out;
   for (auto _ : state) {
-    if (!shell::decode_base64(text, out)) state.SkipWithError("bad base64");
+    if (!shell::decode_lenient_base64(text, out)) state.SkipWithError("bad base64");
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

@@ -29,7 +29,7 @@ constexpr std::array<uint8_t, 256> kTable = make_table();
 
 }  // namespace
 
-bool decode_base64(std::string_view text, std::vector<uint8_t>& out) {
+bool decode_lenient_base64(std::string_view text, std::vector<uint8_t>& out) {
   out.clear();
   out.resize(text.size() / 4 * 3 + (text.size() % 4) * 3 / 4 + 3);
   uint8_t* dst = out.data();
@@ -73,9 +73,9 @@ bool decode_base64(std::string_view text, std::vector<uint8_t>& out) {
   return good;
 }
 
-std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
+std::optional<std::vector<uint8_t>> decode_lenient_base64(std::string_view text) {
   std::vector<uint8_t> out;
-  if (!decode_base64(text, out)) return std::nullopt;
+  if (!decode_lenient_base64(text, out)) return std::nullopt;
   return out;
 }
 

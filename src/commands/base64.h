@@ -1,4 +1,5 @@
-// Lenient base64 decoding of the update chunks the page sends.
+// Lenient base64 decoding of the update chunks the page sends. Lenient on purpose, unlike the bridge's
+// strict decoder of raw byte bodies: the page's uploader has always had its chunks taken this way.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,9 @@ namespace shell {
 // wherever they stand; the first '=' ends the data, whatever follows it; bits left over at the end are
 // dropped, and neither the symbol count nor the padding is checked. False on any other byte outside the
 // standard alphabet (then `out` holds an unspecified prefix). Reserves 3/4 of the text length plus 3.
-bool decode_base64(std::string_view text, std::vector<uint8_t>& out);
+bool decode_lenient_base64(std::string_view text, std::vector<uint8_t>& out);
 
 // The same, giving the bytes, or nothing for a bad symbol.
-std::optional<std::vector<uint8_t>> decode_base64(std::string_view text);
+std::optional<std::vector<uint8_t>> decode_lenient_base64(std::string_view text);
 
 }  // namespace shell

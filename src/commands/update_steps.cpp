@@ -66,7 +66,7 @@ fw::Result<std::filesystem::path> begin_update(UpdateSlot& slot, std::string_vie
 
 fw::Result<ChunkProgress> append_update_chunk(UpdateSlot& slot, std::string_view data) {
   std::vector<uint8_t> bytes;
-  if (!decode_base64(data, bytes)) return fw::err("bad base64");
+  if (!decode_lenient_base64(data, bytes)) return fw::err("bad base64");
 
   return with_slot<ChunkProgress>(slot, [&](std::optional<UpdateDownload>& download) -> fw::Result<ChunkProgress> {
     if (!download) return fw::err("no download in progress");

@@ -65,14 +65,14 @@ std::string encode(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<uint8_t> out;
-  const bool good = shell::decode_base64(text, out);
+  const bool good = shell::decode_lenient_base64(text, out);
   const auto expected = reference_decode(text);
   if (good != expected.has_value()) std::abort();
   if (good && out != *expected) std::abort();
   if (out.size() > size / 4 * 3 + 3) std::abort();
 
   const std::string encoded = encode(data, size);
-  auto round_trip = shell::decode_base64(encoded);
+  auto round_trip = shell::decode_lenient_base64(encoded);
   if (!round_trip || round_trip->size() != size ||
       (size > 0 && !std::equal(round_trip->begin(), round_trip->end(), data)))
     std::abort();

@@ -12,7 +12,7 @@ namespace shell {
 namespace {
 
 std::optional<std::string> decoded(std::string_view text) {
-  auto bytes = decode_base64(text);
+  auto bytes = decode_lenient_base64(text);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -70,7 +70,7 @@ TEST(Base64, RoundTripsEveryLengthAndLineBreaking) {
 TEST(Base64, ReservesThreeQuartersPlusThree) {
   std::vector<uint8_t> out;
   const std::string text(4000, 'A');
-  ASSERT_TRUE(decode_base64(text, out));
+  ASSERT_TRUE(decode_lenient_base64(text, out));
   EXPECT_EQ(out.size(), 3000u);
   EXPECT_LE(out.capacity(), 3003u);
 }
