@@ -42,6 +42,7 @@ TEST(FindAppCommand, ServesExactlyTheSeventeenNames) {
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command, &app_commands()[i]);
     EXPECT_EQ(std::holds_alternative<TaskCommand>(command->handler), runs == Runs::Task);
+    std::visit([](auto handler) { EXPECT_NE(handler, nullptr); }, command->handler);
   }
 }
 
