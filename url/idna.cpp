@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/result.h"
 #include "url/punycode.h"
 
 namespace url::detail {
@@ -54,20 +55,16 @@ bool is_european_digit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x6F
 
 bool is_right_to_left(char32_t c);
 
-struct Idn2Result {
-  int rc = IDN2_OK;
-  std::string text;
-};
-
 // libidn2's lookup with UTS #46 non-transitional mapping. The A-label round trip is left off: with
 // it libidn2 also applies IDNA2008's own rules to A-labels, and its decoder refuses basic code
 // points other than letters, digits and '-'. Without it, an A-label is checked against UTS #46.
-Idn2Result idn2_to_ascii(const std::string& label) {
+// The error is libidn2's return code.
+base::Result<std::string, int> idn2_to_ascii(const std::string& label) {
   char* raw = nullptr;
   const int rc = idn2_to_ascii_8z(label.c_str(), &raw, IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
   Idn2String out(raw);
-  if (rc != IDN2_OK || !out) return {rc == IDN2_OK ? IDN2_MALLOC : rc, {}};
-  return {IDN2_OK, out.get()};
+  if (rc != IDN2_OK || !out) return base::fail(rc == IDN2_OK ? IDN2_MALLOC : rc);
+  return std::string(out.get());
 }
 
 bool all_ascii(std::u32string_view s) {
@@ -149,11 +146,13 @@ bool for_each_piece(std::u32string_view cps, OnPiece on_piece) {
   return true;
 }
 
-// Whether libidn2 takes `cps` (non-ASCII, already mapped) as the content of an A-label.
-int check_as_a_label(std::u32string_view cps) {
+// Whether libidn2 takes `cps` (non-ASCII, already mapped) as the content of an A-label; the error is
+// libidn2's return code.
+base::Result<void, int> check_as_a_label(std::u32string_view cps) {
   auto encoded = punycode_encode(cps);
-  if (!encoded) return IDN2_PUNYCODE_BIG_OUTPUT;
-  return idn2_to_ascii("xn--" + *encoded).rc;
+  if (!encoded) return base::fail(IDN2_PUNYCODE_BIG_OUTPUT);
+  TRY(idn2_to_ascii("xn--" + *encoded));
+  return {};
 }
 
 bool is_too_long(int rc) {
@@ -167,14 +166,14 @@ bool is_too_long(int rc) {
 std::optional<std::u32string> map_code_point(char32_t c) {
   if (c < 0x80) return std::u32string(1, (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
   for (const std::u32string& probe : {std::u32string{c}, std::u32string{kStandIn, c}}) {
-    const Idn2Result looked_up = idn2_to_ascii(utf8_of(probe));
-    if (looked_up.rc != IDN2_OK) continue;
-    auto mapped = code_points_of_answer(looked_up.text);
+    const auto looked_up = idn2_to_ascii(utf8_of(probe));
+    if (!looked_up) continue;
+    auto mapped = code_points_of_answer(looked_up.value());
     if (!mapped) return std::nullopt;
     if (probe.size() == 1) return mapped;
     if (!mapped->empty() && (*mapped)[0] == kStandIn) return mapped->substr(1);
   }
-  if (check_as_a_label(std::u32string{kStandIn, c}) == IDN2_OK) return std::u32string(1, c);
+  if (check_as_a_label(std::u32string{kStandIn, c})) return std::u32string(1, c);
   return std::nullopt;
 }
 
@@ -217,11 +216,11 @@ bool is_valid_mapped_label(std::u32string_view label) {
   bool right_to_left = false;
   for (char32_t c : checked) right_to_left = right_to_left || is_right_to_left(c);
   if (right_to_left && !passes_bidi_rule_as_right_to_left(checked)) return false;
-  const int rc = check_as_a_label(checked);
-  if (rc == IDN2_OK) return true;
-  if (!is_too_long(rc)) return false;
+  const auto checked_whole = check_as_a_label(checked);
+  if (checked_whole) return true;
+  if (!is_too_long(checked_whole.error())) return false;
   return for_each_piece(checked, [](std::u32string_view piece) {
-    return all_ascii(piece) || check_as_a_label(piece) == IDN2_OK;
+    return all_ascii(piece) || check_as_a_label(piece).ok();
   });
 }
 
@@ -232,14 +231,14 @@ std::optional<std::u32string> map_and_check(std::u32string cps) {
     if (c == U'-' || c == 0xFE63 || c == 0xFF0D) c = kStandIn;  // the latter two map to '-'
   }
   auto map_piece = [](std::u32string_view piece, std::u32string& mapped) {
-    const Idn2Result looked_up = idn2_to_ascii(utf8_of(piece));
-    if (looked_up.rc == IDN2_OK) {
-      auto piece_mapped = code_points_of_answer(looked_up.text);
+    const auto looked_up = idn2_to_ascii(utf8_of(piece));
+    if (looked_up) {
+      auto piece_mapped = code_points_of_answer(looked_up.value());
       if (!piece_mapped) return false;
       mapped += *piece_mapped;
       return true;
     }
-    if (!is_check_we_leave_off(looked_up.rc) && looked_up.rc != IDN2_BIDI) return false;
+    if (!is_check_we_leave_off(looked_up.error()) && looked_up.error() != IDN2_BIDI) return false;
     for (char32_t c : piece) {
       auto one = map_code_point(c);
       if (!one) return false;
@@ -346,17 +345,17 @@ std::optional<std::string> simple_label_to_ascii(std::string_view label) {
 
 std::optional<std::string> label_to_ascii(std::string_view label) {
   if (auto simple = simple_label_to_ascii(label)) return simple;
-  const Idn2Result direct = idn2_to_ascii(std::string(label));
-  if (direct.rc == IDN2_OK) return direct.text;
+  const auto direct = idn2_to_ascii(std::string(label));
+  if (direct) return direct.value();
   if (is_ascii(label)) {
     // An A-label. libidn2 does not decode some valid Punycode (over 63 octets, a basic part that
     // starts with '-'); such a label is decoded here and its code points checked.
-    if (!is_check_we_leave_off(direct.rc) && direct.rc != IDN2_PUNYCODE_BAD_INPUT) return std::nullopt;
+    if (!is_check_we_leave_off(direct.error()) && direct.error() != IDN2_PUNYCODE_BAD_INPUT) return std::nullopt;
     std::string lower;
     append_lower(lower, label);
     return checked_a_label(std::move(lower));
   }
-  if (!is_check_we_leave_off(direct.rc)) return std::nullopt;
+  if (!is_check_we_leave_off(direct.error())) return std::nullopt;
   auto mapped = map_and_check(utf8_to_code_points(label));
   if (!mapped) return std::nullopt;
   return encode_mapped(*mapped);
