@@ -161,11 +161,12 @@ class _Handler(BaseHTTPRequestHandler):
         if what in ("route", "page"):
             try:
                 data = json.loads(body or b"{}")
-                key = data["path"]
-            except (ValueError, TypeError, KeyError):
+            except ValueError:
+                data = None
+            if not isinstance(data, dict) or not isinstance(data.get("path"), str):
                 return self._reply(400, {"error": "a JSON object with a path is expected"})
             with self.st.cond:
-                (self.st.routes if what == "route" else self.st.pages)[key] = data
+                (self.st.routes if what == "route" else self.st.pages)[data["path"]] = data
             return ok
         return self._reply(404, {"error": "unknown control"})
 

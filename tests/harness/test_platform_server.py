@@ -119,6 +119,7 @@ class OneReplyPerRequest(unittest.TestCase):
             ("control: page", "POST", "/__test/page", '{"path":"/p","html":"x"}', {}, 200),
             ("control: route that is no JSON", "POST", "/__test/route", "{", {}, 400),
             ("control: route without a path", "POST", "/__test/route", "{}", {}, 400),
+            ("control: page whose path is no text", "POST", "/__test/page", '{"path":["/p"]}', {}, 400),
             ("control: requests", "GET", "/__test/requests", "", {}, 200),
             ("control: unknown", "GET", "/__test/none", "", {}, 404),
         ]
