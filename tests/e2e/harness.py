@@ -160,10 +160,16 @@ class ShellTestCase(unittest.TestCase):
     def tearDown(self):
         for s in self.shells:
             s.stop()
-        if not getattr(self._outcome, "success", True):
+        if self._failed():
             for s in self.shells:
                 print("--- shell stderr ---\n" + s.stderr())
         self._tmp.cleanup()
+
+    def _failed(self):
+        # The result already holds this test's errors and failures (its sub-tests' as well) when
+        # tearDown runs; the outcome's own success flag does not count errors.
+        result = self._outcome.result
+        return any(getattr(test, "test_case", test) is self for test, _ in result.errors + result.failures)
 
     def shell_env(self, extra=None, shared_signin=False):
         env = dict(os.environ)
