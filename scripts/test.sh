@@ -25,7 +25,7 @@ echo "== fuzzers"
 echo "== unit and integration tests"
 (cd "$root/build-test" && ctest -LE 'fuzz|e2e' --output-on-failure -j "$jobs") || status=1
 # Each end-to-end test runs a real WebKitGTK window (three processes); a few at a time keeps their
-# timing honest, and a test that fails is run once more to tell a flaky start from a real fault.
+# timing honest. Nothing is run twice: a test that fails once has found something.
 echo "== end-to-end tests"
-(cd "$root/build-test" && ctest -L e2e --output-on-failure -j 6 --repeat until-pass:2) || status=1
+(cd "$root/build-test" && ctest -L e2e --output-on-failure -j 6) || status=1
 exit $status

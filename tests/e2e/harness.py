@@ -65,6 +65,18 @@ def read_marker(signin_dir):
         return 0
 
 
+# What a page of a shell window reports of itself: where it is and the shell's globals it sees.
+SELF_VIEW = r"""{href: location.href,
+  panel: typeof window.__VK_PANEL_URL === "string" ? window.__VK_PANEL_URL : null,
+  desktop: window.__VESKO_DESKTOP__ === true,
+  bridge: window.__VESKO_DESKTOP_BRIDGE_INSTALLED__ === true}"""
+
+
+def loaded_page(kind="loaded"):
+    """A page that reports SELF_VIEW as {kind, ...} once its load event has fired."""
+    return page("report(Object.assign({kind: %s}, %s));" % (json.dumps(kind), SELF_VIEW))
+
+
 def page(body, head=""):
     """An HTML page that runs `body` (JavaScript, may use await) once loaded, reporting any exception."""
     return ("<!doctype html><html><head><meta charset=utf-8>%s<script>%s\n"
@@ -148,10 +160,16 @@ class ShellTestCase(unittest.TestCase):
     def tearDown(self):
         for s in self.shells:
             s.stop()
-        if not getattr(self._outcome, "success", True):
+        if self._failed():
             for s in self.shells:
                 print("--- shell stderr ---\n" + s.stderr())
         self._tmp.cleanup()
+
+    def _failed(self):
+        # The result already holds this test's errors and failures (its sub-tests' as well) when
+        # tearDown runs; the outcome's own success flag does not count errors.
+        result = self._outcome.result
+        return any(getattr(test, "test_case", test) is self for test, _ in result.errors + result.failures)
 
     def shell_env(self, extra=None, shared_signin=False):
         env = dict(os.environ)
@@ -202,6 +220,11 @@ class ShellTestCase(unittest.TestCase):
 
     def wait_report(self, kind, timeout=30):
         return self.server.wait_report(lambda r: r.get("kind") == kind, timeout)
+
+    def assert_shell_page(self, report, href, panel=DEFAULT_PANEL_URL):
+        """A SELF_VIEW report: the page ran on href in a shell window whose panel address is panel."""
+        self.assertEqual({k: report.get(k) for k in ("href", "panel", "desktop", "bridge")},
+                         {"href": href, "panel": panel, "desktop": True, "bridge": True}, report)
 
     def secret_store(self, secret, label="vesko sign-in", extra=()):
         subprocess.run(["secret-tool", "store", "--label=" + label, "service", "ir.vesko.desktop.signin",

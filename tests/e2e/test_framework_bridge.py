@@ -77,11 +77,11 @@ class FrameworkBridgeTest(harness.ShellTestCase):
 
     def test_web_data_lives_under_the_application_identifier(self):
         self.server.set_page("/app/satellites", harness.page(
-            "localStorage.setItem('k', 'v'); report({kind: 'stored'});"))
+            "localStorage.setItem('k', 'v'); report(Object.assign({kind: 'stored'}, %s));" % harness.SELF_VIEW))
         env = self.shell_env()
         data_home = env.get("XDG_DATA_HOME") or os.path.join(env["HOME"], ".local", "share")
         self.start_shell()
-        self.wait_report("stored")
+        self.assert_shell_page(self.wait_report("stored"), href=harness.DEFAULT_PANEL_URL)
         self.assertTrue(os.path.isdir(os.path.join(data_home, "io.vesko.desktop.satellites")))
         self.assertFalse(os.path.exists(os.path.join(data_home, "vesko-satellites")))
 

@@ -52,13 +52,13 @@ class ShellEntry(harness.ShellTestCase):
                 shell.stop()
 
     def test_webkit_defaults_are_set_only_when_absent(self):
-        self.server.set_page(harness.PANEL_PATH, harness.page('report({kind: "loaded"});'))
+        self.server.set_page(harness.PANEL_PATH, harness.loaded_page())
         env = self.shell_env()
         env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
         env["WEBKIT_DISABLE_COMPOSITING_MODE"] = ""
         shell = harness.Shell([], env, self.tmp)
         self.shells.append(shell)
-        self.wait_report("loaded")
+        self.assert_shell_page(self.wait_report("loaded"), href=harness.DEFAULT_PANEL_URL)
         # WebKit's web and network processes are started with the shell's environment of that time.
         deadline = time.monotonic() + 10
         kids = []

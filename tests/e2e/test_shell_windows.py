@@ -74,17 +74,17 @@ class ShellWindows(harness.ShellTestCase):
         return wait_window(lambda w: w["pid"] == pid and pred(w), what)
 
     def test_main_window_opens_maximised_and_visible_with_the_locale_title(self):
-        self.server.set_page(harness.PANEL_PATH, harness.page(
-            'report({kind: "state", size: [innerWidth, innerHeight], visibility: document.visibilityState});'))
+        state_page = harness.page('report(Object.assign({kind: "state", size: [innerWidth, innerHeight],'
+                                  ' visibility: document.visibilityState}, %s));' % harness.SELF_VIEW)
         for env, title in (({"LANG": "en_US.UTF-8", "LC_ALL": "", "LANGUAGE": ""}, ENGLISH_TITLE),
                            ({"LANG": "fa_IR.UTF-8", "LC_ALL": "", "LANGUAGE": ""}, PERSIAN_TITLE),
                            ({"LANG": "fa_IR.UTF-8", "LC_ALL": "C", "LANGUAGE": ""}, ENGLISH_TITLE)):
             with self.subTest(env=env):
                 self.server.reset()
-                self.server.set_page(harness.PANEL_PATH, harness.page(
-                    'report({kind: "state", size: [innerWidth, innerHeight], visibility: document.visibilityState});'))
+                self.server.set_page(harness.PANEL_PATH, state_page)
                 shell = self.start_shell(env=env)
                 r = self.wait_report("state")
+                self.assert_shell_page(r, href=harness.DEFAULT_PANEL_URL)
                 self.assertEqual(r["visibility"], "visible")
                 w = self.main_window(shell.proc.pid, lambda w: MAXIMIZED <= w["state"], "maximised")
                 self.assertEqual(w["title"], title)

@@ -13,9 +13,9 @@ SESSION_REFRESH = "rt-session-0123456789abcdef"
 MINTED_TICKET = "tk-minted-0123456789abcdef"
 REACTION_LINE = "[vesko-signin] signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
 
-# A page that runs the steps the test publishes at /agent/<channel>: {"id", "cmd", "args"} invokes a
-# command, {"id", "js"} runs script; each result is reported once. The step standing when the page loads
-# counts as done, so a page that a command reloaded does not run it again.
+# A page that reports itself loaded, then runs the steps the test publishes at /agent/<channel>:
+# {"id", "cmd", "args"} invokes a command, {"id", "js"} runs script; each result is reported once. The step
+# standing when the page loads counts as done, so a page that a command reloaded does not run it again.
 AGENT_PAGE = harness.page(r"""
 const channel = new URLSearchParams(location.search).get('agent') || 'main';
 const current = async () => {
@@ -23,8 +23,8 @@ const current = async () => {
   return r.ok ? JSON.parse(await r.text()) : {};
 };
 let last = (await current().catch(() => ({}))).id;
-report({kind: 'loaded', channel, href: location.href, cookie: document.cookie,
-        local: localStorage.getItem('vk-test')});
+report(Object.assign({kind: 'loaded', channel, cookie: document.cookie, local: localStorage.getItem('vk-test')},
+                     SELF_VIEW));
 for (;;) {
   try {
     const step = await current();
@@ -37,7 +37,7 @@ for (;;) {
   } catch (e) {}
   await sleep(50);
 }
-""")
+""".replace("SELF_VIEW", harness.SELF_VIEW))
 
 
 class PageSigninCommands(harness.ShellTestCase):
@@ -54,7 +54,8 @@ class PageSigninCommands(harness.ShellTestCase):
     def start(self, *args, env=None):
         shell = self.start_shell(*args, env=dict({"VESKO_SIGNIN_DIR": self.signin_dir}, **(env or {})),
                                  shared_signin=True)
-        self.loaded("main")
+        address = args[0] if args else harness.DEFAULT_PANEL_URL
+        self.assert_shell_page(self.loaded("main"), href=address, panel=address)
         return shell
 
     def loaded(self, channel, href=None, after=0.0):
@@ -247,6 +248,7 @@ class PageSigninCommands(harness.ShellTestCase):
         before = time.time()
         step = self.call("vesko_signin_forget_here", wait=False)
         page = self.loaded("main", href=harness.DEFAULT_PANEL_URL, after=before)
+        self.assert_shell_page(page, href=harness.DEFAULT_PANEL_URL)
         result = self.result_if_reported(step)
         if result is not None:
             self.assert_resolves(result, False)
@@ -260,9 +262,9 @@ class PageSigninCommands(harness.ShellTestCase):
     def test_other_windows_may_only_forget(self):
         shell = self.start()
         self.secret_store(json.dumps(RECORD))
-        self.assert_resolves(self.call("vesko_open_window", {"url": "https://app.vesko.test/battle?agent=battle",
-                                                             "label": "vesko-battle-1"}), None)
-        self.loaded("battle")
+        battle = "https://app.vesko.test/battle?agent=battle"
+        self.assert_resolves(self.call("vesko_open_window", {"url": battle, "label": "vesko-battle-1"}), None)
+        self.assert_shell_page(self.loaded("battle"), href=battle)
         for cmd, args in [("vesko_signin_mint", {"access": "acc"}), ("vesko_signin_share", {"ticket": "tk"}),
                           ("vesko_signin_state", {}), ("vesko_signin_forget_here", {})]:
             with self.subTest(cmd):
@@ -291,8 +293,9 @@ class PageSigninCommands(harness.ShellTestCase):
 
     def test_main_window_on_another_host_is_not_the_own_page(self):
         self.start()
-        self.call(None, js="setTimeout(() => { location.href = 'https://sat.vesko.test/agent-page?agent=away'; }, 300);")
-        self.loaded("away")
+        away = "https://sat.vesko.test/agent-page?agent=away"
+        self.call(None, js="setTimeout(() => { location.href = '%s'; }, 300);" % away)
+        self.assert_shell_page(self.loaded("away"), href=away)
         for cmd, args in [("vesko_signin_mint", {"access": "acc"}), ("vesko_signin_state", {}),
                           ("vesko_signin_forget_here", {})]:
             with self.subTest(cmd):
@@ -302,12 +305,15 @@ class PageSigninCommands(harness.ShellTestCase):
     # --- forget-here ----------------------------------------------------------------------------
 
     def test_forget_here_signs_out_clears_and_shows_the_built_in_panel(self):
-        shell = self.start("https://app.vesko.test/app/other?agent=main")
+        cli_panel = "https://app.vesko.test/app/other?agent=main"
+        shell = self.start(cli_panel)
         self.secret_store(json.dumps(RECORD))
         self.call(None, js="document.cookie = 'vk-here=1; Secure; Path=/'; localStorage.setItem('vk-test', 'here');")
         before = time.time()
         step = self.call("vesko_signin_forget_here", wait=False)
         page = self.loaded("main", href=harness.DEFAULT_PANEL_URL, after=before)
+        # The window's panel address stays the one it was started on.
+        self.assert_shell_page(page, href=harness.DEFAULT_PANEL_URL, panel=cli_panel)
         result = self.result_if_reported(step)
         if result is not None:
             self.assert_resolves(result, True)

@@ -16,7 +16,8 @@ RENEWED_REFRESH = "rt-renewed-0123456789abcdef"
 ACCESS = "acc-fixed-from-refresh"
 TICKET = "tk-fixed-0123456789abcdef"
 
-PANEL_PAGE = "<!doctype html><title>panel</title>"
+PANEL_PAGE = harness.loaded_page()
+OTHER_PANEL = "https://app.vesko.test/app/other?x=1#top"
 
 
 class StartupHandOff(harness.ShellTestCase):
@@ -31,9 +32,17 @@ class StartupHandOff(harness.ShellTestCase):
         return self.start_shell(*args, env=dict({"VESKO_SIGNIN_DIR": self.signin_dir}, **(env or {})),
                                 shared_signin=shared_signin)
 
-    def panel_load(self, path=harness.PANEL_PATH):
-        """The main window's request for the panel page (what the web view asked for, cookies included)."""
+    def panel_load(self, address=harness.DEFAULT_PANEL_URL):
+        """The panel page as the user sees it (it ran on address, with the shell's globals), then the main
+        window's request for it (what the web view asked for, cookies included)."""
+        self.assert_shell_page(self.wait_report("loaded"), href=address, panel=address)
+        path = urllib.parse.urlsplit(address).path
         return self.server.wait_request(lambda r: r["method"] == "GET" and r["path"] == path)
+
+    @staticmethod
+    def session_cookies(request):
+        cookies = (c.strip() for c in request["headers"].get("cookie", "").split(";"))
+        return [c for c in cookies if c.startswith("vk_session=")]
 
     def signin_lines(self, shell):
         return [line for line in shell.stderr().splitlines() if line.startswith("[vesko-signin]")]
@@ -58,7 +67,7 @@ class StartupHandOff(harness.ShellTestCase):
         panel = self.panel_load()
         self.assertEqual(panel["query"], PANEL_QUERY)
         # The hand-off page's session cookie came back with the panel request.
-        self.assertIn("vk_session=" + TICKET, panel["headers"].get("cookie", ""))
+        self.assertEqual(self.session_cookies(panel), ["vk_session=" + TICKET])
         self.assertEqual(self.signin_lines(shell), [HANDOFF_LINE])
         self.assertEqual(len(HANDOFF_LINE[len("[vesko-signin] "):].encode()), 41)
 
@@ -87,11 +96,30 @@ class StartupHandOff(harness.ShellTestCase):
         self.secret_store(json.dumps(STORED))
         self.set_ok_routes()
         self.server.set_page("/app/other", PANEL_PAGE)
-        shell = self.start("https://app.vesko.test/app/other?x=1#top")
-        self.assertEqual(self.panel_load("/app/other")["query"], "x=1")
+        shell = self.start(OTHER_PANEL)
+        panel = self.panel_load(OTHER_PANEL)
+        self.assertEqual(panel["query"], "x=1")
+        self.assertEqual(self.session_cookies(panel), ["vk_session=" + TICKET])
         session = self.server.wait_request(lambda r: r["path"] == "/api/sso/session")
         self.assertEqual(session["query"], "ticket=" + TICKET + "&next=%2Fapp%2Fother%3Fx%3D1%23top")
         self.assertEqual(self.signin_lines(shell), [HANDOFF_LINE])
+
+    def test_twenty_signed_in_starts_in_a_row_each_show_the_panel(self):
+        # The platform's own replies at every step, and one cookie store across the starts.
+        for start in range(20):
+            with self.subTest(start=start):
+                self.server.reset()
+                self.server.set_page(harness.PANEL_PATH, PANEL_PAGE)
+                self.secret_store(json.dumps(STORED))
+                shell = self.start()
+                try:
+                    panel = self.panel_load()
+                    (session,) = self.server.requests("/api/sso/session")
+                    ticket = urllib.parse.parse_qs(session["query"])["ticket"][0]
+                    self.assertEqual(self.session_cookies(panel), ["vk_session=" + ticket])
+                    self.assertEqual(self.signin_lines(shell), [HANDOFF_LINE])
+                finally:
+                    shell.stop()
 
     def test_switched_off_opens_the_panel_without_touching_the_record(self):
         self.secret_store(json.dumps(STORED))

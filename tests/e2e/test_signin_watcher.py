@@ -26,12 +26,16 @@ class SignedOutWatcher(harness.ShellTestCase):
 
     def start(self, *args, env=None):
         shell = self.start_shell(*args, env=dict(self.env, **(env or {})), shared_signin=True)
-        self.loaded()
+        self.panel = args[0] if args else harness.DEFAULT_PANEL_URL
+        self.loaded(self.panel)
         return shell
 
-    def loaded(self, href=None, after=0.0, timeout=30):
-        return self.server.wait_report(lambda r: r.get("kind") == "loaded" and r["_received_at"] > after
-                                       and (href is None or r["href"] == href), timeout)
+    def loaded(self, href, after=0.0, timeout=30):
+        """The main window's page, loaded on href after the given time, as it reported itself."""
+        page = self.server.wait_report(lambda r: r.get("kind") == "loaded" and r["_received_at"] > after
+                                       and r["href"] == href, timeout)
+        self.assert_shell_page(page, href=href, panel=self.panel)
+        return page
 
     def call(self, cmd, args=None, js=None):
         self.step += 1

@@ -27,10 +27,15 @@ mount --bind "$VESKO_TEST_CA_DIR/bundle.pem" /etc/ssl/certs/ca-certificates.crt
 export SSL_CERT_FILE=/etc/ssl/certs/ca-certificates.crt
 unset SSL_CERT_DIR CURL_CA_BUNDLE REQUESTS_CA_BUNDLE http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 
-# A private X socket directory; Xvfb picks a display number whose lock file in /tmp is free.
+# The X server shares nothing with other sandboxes: its socket directory and the directory where it
+# compiles its keymap ("server-<display>.xkm") are private, and it takes no lock file in the shared /tmp.
+# (A lock file names a process id, which means nothing across process namespaces: a server in another
+# sandbox takes it for stale, both run on the same display number, and one deletes the other's keymap
+# while it is being loaded.)
 mkdir -p /tmp/.X11-unix
 mount -t tmpfs tmpfs /tmp/.X11-unix
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+mount -t tmpfs tmpfs /var/lib/xkb
+Xvfb -displayfd 3 -nolock -nolisten tcp -screen 0 1920x1080x24 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 for _ in $(seq 1 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 display="$(head -n1 "$scratch/display" 2>/dev/null || true)"
 if [ -z "$display" ]; then echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; fi

@@ -110,41 +110,34 @@ class _Handler(BaseHTTPRequestHandler):
         self._handle()
 
     def _handle(self):
+        # Every branch gives the one reply to this request; it is sent here and nowhere else.
         parsed = urllib.parse.urlsplit(self.path)
         path, query = parsed.path, parsed.query
         body = self._body()
         if path.startswith("/__test/"):
-            return self._control(path[len("/__test/"):], body)
-        self._record(path, query, body)
+            reply = self._control(path[len("/__test/"):], body)
+        else:
+            self._record(path, query, body)
+            reply = self._route(path) or self._default_api(path, query, body) or self._page(path)
+        self._send(**reply)
+
+    @staticmethod
+    def _reply(status, body=b"", ctype="application/json", headers=None, delay_body=0.0):
+        return {"status": status, "body": body, "ctype": ctype, "headers": headers, "delay_body": delay_body}
+
+    def _route(self, path):
         with self.st.cond:
             route = self.st.routes.get(path)
-        if route is not None:
-            if route.get("delay_headers"):
-                time.sleep(route["delay_headers"])
-            if "body_text" in route:
-                payload = route["body_text"]
-            else:
-                payload = route.get("body", {})
-            return self._send(route.get("status", 200), payload, ctype=route.get("content_type", "application/json"),
-                              headers=route.get("headers"), delay_body=route.get("delay_body", 0))
-        api = self._default_api(path, query, body)
-        if api is not None:
-            return api
-        return self._page(path)
+        if route is None:
+            return None
+        if route.get("delay_headers"):
+            time.sleep(route["delay_headers"])
+        payload = route["body_text"] if "body_text" in route else route.get("body", {})
+        return self._reply(route.get("status", 200), payload, ctype=route.get("content_type", "application/json"),
+                           headers=route.get("headers"), delay_body=route.get("delay_body", 0))
 
     def _control(self, what, body):
-        data = json.loads(body or b"{}") if what not in ("report",) else None
-        if what == "route":
-            with self.st.cond:
-                self.st.routes[data["path"]] = data
-            return self._send(200, {"ok": True})
-        if what == "page":
-            with self.st.cond:
-                self.st.pages[data["path"]] = data
-            return self._send(200, {"ok": True})
-        if what == "requests":
-            with self.st.cond:
-                return self._send(200, list(self.st.log))
+        ok = self._reply(200, {"ok": True})
         if what == "report":
             try:
                 report = json.loads(body or b"null")
@@ -155,14 +148,27 @@ class _Handler(BaseHTTPRequestHandler):
             with self.st.cond:
                 self.st.reports_list.append(report)
                 self.st.cond.notify_all()
-            return self._send(200, {"ok": True})
+            return ok
+        if what == "requests":
+            with self.st.cond:
+                return self._reply(200, list(self.st.log))
         if what == "reports":
             with self.st.cond:
-                return self._send(200, list(self.st.reports_list))
+                return self._reply(200, list(self.st.reports_list))
         if what == "reset":
             self.st.reset()
-            return self._send(200, {"ok": True})
-        return self._send(404, {"error": "unknown control"})
+            return ok
+        if what in ("route", "page"):
+            try:
+                data = json.loads(body or b"{}")
+            except ValueError:
+                data = None
+            if not isinstance(data, dict) or not isinstance(data.get("path"), str):
+                return self._reply(400, {"error": "a JSON object with a path is expected"})
+            with self.st.cond:
+                (self.st.routes if what == "route" else self.st.pages)[data["path"]] = data
+            return ok
+        return self._reply(404, {"error": "unknown control"})
 
     def _default_api(self, path, query, body):
         if self.command != "POST" and path != "/api/sso/session":
@@ -173,39 +179,37 @@ class _Handler(BaseHTTPRequestHandler):
             data = {}
         if path == "/api/auth/refresh":
             if not isinstance(data, dict) or not isinstance(data.get("refreshToken"), str):
-                return self._send(400, {"error": "bad request"})
-            return self._send(200, {"token": _token("acc-"), "refreshToken": _token("rt-", 32)})
+                return self._reply(400, {"error": "bad request"})
+            return self._reply(200, {"token": _token("acc-"), "refreshToken": _token("rt-", 32)})
         if path == "/api/sso/ticket":
             auth = self.headers.get("Authorization", "")
             if not auth.startswith("Bearer ") or not auth[7:].strip():
-                return self._send(401, {"error": "no token"})
-            return self._send(200, {"ticket": _token("tk-", 32)})
+                return self._reply(401, {"error": "no token"})
+            return self._reply(200, {"ticket": _token("tk-", 32)})
         if path == "/api/sso/client-session":
             if not isinstance(data, dict) or not isinstance(data.get("ticket"), str):
-                return self._send(400, {"error": "bad request"})
-            return self._send(200, {"user": {"id": "user-1"}, "token": _token("acc-"),
-                                    "refreshToken": _token("rt-", 32)})
+                return self._reply(400, {"error": "bad request"})
+            return self._reply(200, {"user": {"id": "user-1"}, "token": _token("acc-"),
+                                     "refreshToken": _token("rt-", 32)})
         if path == "/api/auth/logout":
-            return self._send(200, {"ok": True})
+            return self._reply(200, {"ok": True})
         if path == "/api/sso/session":
             q = urllib.parse.parse_qs(query)
             ticket = (q.get("ticket") or [""])[0]
             nxt = (q.get("next") or ["/"])[0]
             if not nxt.startswith("/") or nxt.startswith("//"):
                 nxt = "/"
-            return self._send(302, b"", ctype="text/plain",
-                              # Not "Secure": WebKitGTK 2.50 leaves about a third of the top-level loads
-                              # blank when a 302 sets a Secure cookie (a bare WebKitGTK window shows it too).
-                              headers={"Location": nxt,
-                                       "Set-Cookie": "vk_session=%s; Path=/" % urllib.parse.quote(ticket)})
+            return self._reply(302, b"", ctype="text/plain", headers={
+                "Location": nxt,
+                "Set-Cookie": "vk_session=%s; Secure; HttpOnly; SameSite=Lax; Path=/" % urllib.parse.quote(ticket)})
         return None
 
     def _page(self, path):
         with self.st.cond:
             page = self.st.pages.get(path)
         if page is not None:
-            return self._send(page.get("status", 200), page.get("html", ""), ctype="text/html; charset=utf-8",
-                              headers=page.get("headers"))
+            return self._reply(page.get("status", 200), page.get("html", ""), ctype="text/html; charset=utf-8",
+                               headers=page.get("headers"))
         root = self.st.pages_dir
         if root:
             rel = os.path.normpath(path.lstrip("/")) if path != "/" else "index.html"
@@ -217,8 +221,8 @@ class _Handler(BaseHTTPRequestHandler):
                             ctype = "text/html; charset=utf-8" if full.endswith(".html") else "application/octet-stream"
                             if full.endswith(".js"):
                                 ctype = "text/javascript"
-                            return self._send(200, f.read(), ctype=ctype)
-        return self._send(404, "<!doctype html><title>not found</title>", ctype="text/html")
+                            return self._reply(200, f.read(), ctype=ctype)
+        return self._reply(404, "<!doctype html><title>not found</title>", ctype="text/html")
 
 
 class _Server(ThreadingHTTPServer):
