@@ -122,7 +122,7 @@ TEST_F(Bridge, RefusalsUnknownNamesAndArgumentErrorsHaveTheirTexts) {
   EXPECT_EQ(invoke(w, "plugin:window|set_size"), rejected("Command plugin:window|set_size not allowed by ACL"));
   EXPECT_EQ(g_handler_calls, before);  // refused before the handler
   EXPECT_EQ(invoke(w, "rilo_devtools"), rejected("Command rilo_devtools not found"));
-  EXPECT_EQ(invoke(w, "plugin:app|bundle_type"), rejected("Command plugin:app|bundle_type not found"));
+  EXPECT_EQ(invoke(w, "plugin:tray|create"), rejected("plugin:tray|create: this application has no tray icons"));
   EXPECT_EQ(invoke(w, "tts_speak"),
             rejected("invalid args `text` for command `tts_speak`: command tts_speak missing required key text"));
   EXPECT_EQ(invoke(w, "tts_speak", "{text: null}"),
