@@ -105,3 +105,27 @@ MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 
 def is_maximized(wid):
     return MAXIMIZED <= atoms(wid, "_NET_WM_STATE")
+
+
+def popups(pid):
+    """The process's visible windows that the window manager does not manage (menus), with geometry."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
+                         text=True, timeout=20).stdout
+    managed = set(client_windows(pid))
+    found = []
+    for w in (int(v) for v in out.split()):
+        if w in managed:
+            continue
+        try:
+            g = geometry(w)
+        except KeyError:
+            continue
+        # GTK keeps a few helper windows mapped off screen.
+        if g[2] > 1 and g[3] > 1 and g[0] + g[2] > 0 and g[1] + g[3] > 0:
+            found.append((w, g))
+    return found
+
+
+def click(x, y):
+    xdotool("mousemove", x, y)
+    xdotool("click", 1)
