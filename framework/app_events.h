@@ -44,8 +44,6 @@ class AppEvents {
   std::map<uint64_t, std::map<std::string, std::set<uint64_t>, std::less<>>> subscriptions_;
   std::map<uint64_t, std::unique_ptr<Watch>> watches_;
   uint64_t next_id_ = 1;
-
-  friend struct Watch;
 };
 
 }  // namespace fw

@@ -71,6 +71,7 @@ Result<Options> take_options(AppState& app, const WindowRef& caller, const Invok
 
 // A new container with its first items; nothing is kept when one of them does not fit.
 CommandResult make_container(AppState& app, const WindowRef& caller, const Invoke& call, K kind) {
+  if (!caller->window) return fail_text("window not found");  // nothing would release it
   std::optional<std::string> text;
   if (kind == K::Submenu) {
     auto t = take_text(call, "text");
@@ -102,6 +103,7 @@ CommandResult create_submenu(AppState& app, const WindowRef& caller, const Invok
 }
 
 CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& call) {
+  if (!caller->window) return fail_text("window not found");
   auto text = take_text(call, "text");
   if (!text) return fail(err(text.error()));
   auto options = take_options(app, caller, call, false);
@@ -136,6 +138,7 @@ CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& 
 }
 
 CommandResult create_separator(AppState& app, const WindowRef& caller, const Invoke&) {
+  if (!caller->window) return fail_text("window not found");
   return ok(make_node(app, caller, K::Separator)->rid);
 }
 

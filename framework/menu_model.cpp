@@ -6,9 +6,7 @@ namespace fw {
 
 namespace {
 
-std::string name_of(const MenuNode& n) {
-  return std::string(kind_name(n.kind)).substr(n.kind == ResourceKind::Image ? 3 : 2) + " " + std::to_string(n.rid);
-}
+std::string name_of(const MenuNode& n) { return std::string(kind_noun(n.kind)) + " " + std::to_string(n.rid); }
 
 // Longest chain of parents above the node (0 for a node in no menu).
 int depth_above(const MenuNode& node) {

@@ -4,22 +4,26 @@
 
 namespace fw {
 
-std::string_view kind_name(ResourceKind kind) {
+std::string_view kind_noun(ResourceKind kind) {
   switch (kind) {
     case ResourceKind::Image:
-      return "an image";
+      return "image";
     case ResourceKind::Menu:
-      return "a menu";
+      return "menu";
     case ResourceKind::Submenu:
-      return "a submenu";
+      return "submenu";
     case ResourceKind::Item:
-      return "a menu item";
+      return "menu item";
     case ResourceKind::CheckItem:
-      return "a check menu item";
+      return "check menu item";
     case ResourceKind::Separator:
-      return "a menu separator";
+      return "menu separator";
   }
-  return "a resource";
+  return "resource";
+}
+
+std::string kind_name(ResourceKind kind) {
+  return (kind == ResourceKind::Image ? "an " : "a ") + std::string(kind_noun(kind));
 }
 
 ResourceTable::Rid ResourceTable::add(Owner owner, ResourceKind kind, std::shared_ptr<void> object) {
@@ -35,7 +39,7 @@ Result<const ResourceTable::Entry*> ResourceTable::find(Rid rid, Owner owner, st
   if (it == entries_.end() || it->second.owner != owner)
     return err("resource " + std::to_string(rid) + " is not held by this page");
   if (std::find(kinds.begin(), kinds.end(), it->second.kind) == kinds.end())
-    return err("resource " + std::to_string(rid) + " is " + std::string(kind_name(it->second.kind)) + ", not " +
+    return err("resource " + std::to_string(rid) + " is " + kind_name(it->second.kind) + ", not " +
                std::string(wanted));
   return &it->second;
 }

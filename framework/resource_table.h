@@ -17,7 +17,9 @@ namespace fw {
 
 enum class ResourceKind { Image, Menu, Submenu, Item, CheckItem, Separator };
 
-std::string_view kind_name(ResourceKind kind);
+// "menu item"; kind_name gives it with its article ("a menu item").
+std::string_view kind_noun(ResourceKind kind);
+std::string kind_name(ResourceKind kind);
 
 class ResourceTable {
  public:
