@@ -177,6 +177,8 @@ const CoreTable& table() {
 
 }  // namespace
 
+bool serves_core_command(std::string_view key) { return table().count(key) > 0; }
+
 std::optional<CommandResult> serve_core_command(const std::shared_ptr<AppState>& app, const WindowRef& caller,
                                                 const Invoke& call) {
   auto it = table().find(call.cmd);

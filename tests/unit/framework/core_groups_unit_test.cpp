@@ -1,6 +1,8 @@
 // The pure parts behind the core command groups: physical geometry rules, the theme rule,
 // accelerators, the menu model, the handle table and image sizes and packing.
+#include "config/permission_manifests.h"
 #include "framework/accelerator.h"
+#include "framework/core_commands.h"
 #include "framework/geometry.h"
 #include "framework/image_data.h"
 #include "framework/menu_model.h"
@@ -14,6 +16,22 @@ namespace {
 using fw::Json;
 using fw::Point;
 using fw::Rect;
+
+// ---- the served commands --------------------------------------------------------------------------
+
+TEST(CoreCommands, EveryDefaultSetMemberIsServedAndNothingElse) {
+  size_t granted = 0;
+  for (const auto& group : config::core_groups()) {
+    for (const auto& command : group.commands) {
+      std::string key = "plugin:" + group.name + "|" + command;
+      bool in_default = std::find(group.defaults.begin(), group.defaults.end(), command) != group.defaults.end();
+      // The grant refuses the others before any handler runs; serving them would be dead code.
+      EXPECT_EQ(fw::serves_core_command(key), in_default) << key;
+      granted += in_default;
+    }
+  }
+  EXPECT_EQ(granted, 92u);
+}
 
 // ---- geometry -------------------------------------------------------------------------------------
 

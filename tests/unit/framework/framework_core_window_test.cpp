@@ -148,6 +148,16 @@ TEST(CoreLifetime, DeveloperToolsOnlyWhereTheBuildHasThem) {
   close_window(w);
 }
 
+TEST(CoreLifetime, BundleTypeIsTheAppImageRuntimes) {
+  auto w = open_window("main");
+  unsetenv("APPIMAGE");
+  EXPECT_EQ(invoke(w, "plugin:app|bundle_type"), kDone);
+  setenv("APPIMAGE", "/opt/Vesko-satellites.AppImage", 1);
+  EXPECT_EQ(invoke(w, "plugin:app|bundle_type"), (Json{{"ok", "appimage"}}));
+  unsetenv("APPIMAGE");
+  close_window(w);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
