@@ -162,14 +162,9 @@ TEST(CoreLifetime, BundleTypeIsTheAppImageRuntimes) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  char tmpl[] = "/tmp/fw-core-test-XXXXXX";
-  g_home = mkdtemp(tmpl);
-  setenv("HOME", g_home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  auto home = fwtest::make_test_home("fw-core-test");
+  if (!home) return 1;
+  g_home = *home;
   auto built = fw::Builder().build(config::build_app_context(config::compiled_assets()));
   if (!built.ok()) {
     fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
