@@ -24,6 +24,7 @@ struct WindowState {
   std::weak_ptr<AppState> app;
   // Main thread only. Null once the window is destroyed.
   GtkWindow* window = nullptr;
+  GtkBox* content = nullptr;  // the menu bar, if any, above the web view
   WebKitWebView* webview = nullptr;
   bool fullscreen = false;
   // A resize asked for but not yet configured: GTK reports the old size until the window manager answers.
@@ -57,6 +58,12 @@ struct AppState {
   uint64_t next_view_id = 1;
 
   ListenerRegistry listeners;  // main thread only
+  std::shared_ptr<struct CoreState> core;  // the core groups' handles, menus and subscriptions; main thread only
+#ifdef VESKO_DEVTOOLS
+  bool devtools_enabled = true;
+#else
+  bool devtools_enabled = false;
+#endif
 
   mutable std::mutex managed_lock;
   std::unordered_map<std::type_index, std::shared_ptr<void>> managed;

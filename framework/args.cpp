@@ -112,6 +112,46 @@ Result<std::optional<uint64_t>> take_opt_u64(const Invoke& call, std::string_vie
   return type_error(call, key, *j, "u64");
 }
 
+Result<uint64_t> take_u64(const Invoke& call, std::string_view key) {
+  auto v = take_opt_u64(call, key);
+  if (!v) return err(v.error());
+  if (!*v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
+  return **v;
+}
+
+Result<std::optional<bool>> take_opt_bool(const Invoke& call, std::string_view key) {
+  auto v = lookup(call, key);
+  if (!v) return err(v.error());
+  if (!*v || (*v)->is_null()) return std::optional<bool>();
+  if (!(*v)->is_boolean()) return type_error(call, key, **v, "a boolean");
+  return std::optional<bool>((*v)->get<bool>());
+}
+
+Result<bool> take_bool(const Invoke& call, std::string_view key) {
+  auto v = take_opt_bool(call, key);
+  if (!v) return err(v.error());
+  if (!*v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
+  return **v;
+}
+
+Result<std::string> take_byte_array(const Invoke& call, std::string_view key) {
+  auto v = lookup(call, key);
+  if (!v) return err(v.error());
+  if (!*v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
+  const Json& array = **v;
+  if (!array.is_array()) return type_error(call, key, array, "a sequence of bytes");
+  std::string bytes;
+  bytes.reserve(array.size());
+  for (const auto& item : array) {
+    if (!item.is_number_unsigned() && !(item.is_number_integer() && item.get<int64_t>() >= 0))
+      return type_error(call, key, item, "a byte (0 to 255)");
+    uint64_t n = item.get<uint64_t>();
+    if (n > 255) return err(prefix(call, key) + "invalid value: " + describe(item) + ", expected a byte (0 to 255)");
+    bytes.push_back(static_cast<char>(n));
+  }
+  return bytes;
+}
+
 Result<WindowHandle> take_window(const Invoke& call) {
   if (call.window) return *call.window;
   return err("the calling web view does not belong to a window");

@@ -16,6 +16,11 @@ Result<std::optional<std::string>> take_opt_text(const Invoke& call, std::string
 Result<std::optional<double>> take_opt_f64(const Invoke& call, std::string_view key);
 Result<float> take_opt_f32(const Invoke& call, std::string_view key, float fallback);
 Result<std::optional<uint64_t>> take_opt_u64(const Invoke& call, std::string_view key);
+Result<uint64_t> take_u64(const Invoke& call, std::string_view key);
+Result<std::optional<bool>> take_opt_bool(const Invoke& call, std::string_view key);
+Result<bool> take_bool(const Invoke& call, std::string_view key);
+// An array of numbers 0 to 255, as bytes.
+Result<std::string> take_byte_array(const Invoke& call, std::string_view key);
 Result<WindowHandle> take_window(const Invoke& call);
 
 template <class T>

@@ -1,28 +1,12 @@
 #include "framework/core_commands.h"
 
 #include "framework/args.h"
+#include "framework/core_command_table.h"
 #include "framework/path_helpers.h"
-
-#include <unordered_map>
 
 namespace fw {
 
 namespace {
-
-using WindowRef = std::shared_ptr<WindowState>;
-using Core = CommandResult (*)(AppState& app, const WindowRef& caller, const Invoke& call);
-
-CommandResult fail(const Error& e) { return CommandResult::failure(e.message); }
-CommandResult ok(Json v) { return CommandResult::success(std::move(v)); }
-
-Result<uint64_t> take_u64(const Invoke& call, std::string_view key) {
-  auto v = take_opt_u64(call, key);
-  if (!v) return err(v.error());
-  if (!*v)
-    return err("invalid args `" + std::string(key) + "` for command `" + call.cmd + "`: command " + call.cmd +
-               " missing required key " + std::string(key));
-  return **v;
-}
 
 Result<std::string> take_event_name(const Invoke& call) {
   auto name = take_text(call, "event");
@@ -157,147 +141,9 @@ CommandResult path_basename(AppState&, const WindowRef&, const Invoke& call) {
   return on_path(call, [&](const std::string& p) { return paths::basename(p, strip); });
 }
 
-// ---- window and webview queries -----------------------------------------------------------------
-
-// The window named by the optional "label" argument, else the caller's.
-Result<WindowRef> target_window(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto label = take_opt_text(call, "label");
-  if (!label) return err(label.error());
-  WindowRef target = caller;
-  if (*label) {
-    std::lock_guard lock(app.windows_lock);
-    auto it = app.windows.find(**label);
-    if (it == app.windows.end()) return err("window not found");
-    target = it->second;
-  }
-  if (!target->window) return err("window not found");
-  return target;
-}
-
-template <class F>
-CommandResult on_target(AppState& app, const WindowRef& caller, const Invoke& call, F f) {
-  auto target = target_window(app, caller, call);
-  if (!target) return CommandResult::failure(target.error());
-  return ok(f(**target));
-}
-
-int scale_of(const WindowState& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
-
-Json size_json(int width, int height, int scale) { return Json{{"width", width * scale}, {"height", height * scale}}; }
-Json position_json(int x, int y, int scale) { return Json{{"x", x * scale}, {"y", y * scale}}; }
-
-GdkWindowState gdk_state(const WindowState& w) {
-  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.window));
-  return g ? gdk_window_get_state(g) : GdkWindowState(0);
-}
-
-CommandResult window_list(AppState& app, const WindowRef&, const Invoke&) {
-  Json labels = Json::array();
-  std::lock_guard lock(app.windows_lock);
-  for (const auto& [label, w] : app.windows)
-    if (w->window) labels.push_back(label);
-  return ok(std::move(labels));
-}
-CommandResult window_scale_factor(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(scale_of(w)); });
-}
-CommandResult window_inner_size(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
-    return size_json(width, height, scale_of(w));
-  });
-}
-CommandResult window_outer_size(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.window));
-    GdkRectangle frame{0, 0, 0, 0};
-    if (g)
-      gdk_window_get_frame_extents(g, &frame);
-    else
-      gtk_window_get_size(w.window, &frame.width, &frame.height);
-    return size_json(frame.width, frame.height, scale_of(w));
-  });
-}
-CommandResult window_inner_position(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    int x = 0, y = 0;
-    if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.window))) gdk_window_get_origin(g, &x, &y);
-    return position_json(x, y, scale_of(w));
-  });
-}
-CommandResult window_outer_position(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    GdkRectangle frame{0, 0, 0, 0};
-    if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.window))) gdk_window_get_frame_extents(g, &frame);
-    return position_json(frame.x, frame.y, scale_of(w));
-  });
-}
-CommandResult window_is_fullscreen(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(w.fullscreen); });
-}
-CommandResult window_is_maximized(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(gtk_window_is_maximized(w.window) != 0); });
-}
-CommandResult window_is_minimized(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call,
-                   [](WindowState& w) { return Json((gdk_state(w) & GDK_WINDOW_STATE_ICONIFIED) != 0); });
-}
-CommandResult window_is_focused(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(gtk_window_is_active(w.window) != 0); });
-}
-CommandResult window_is_decorated(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(gtk_window_get_decorated(w.window) != 0); });
-}
-CommandResult window_is_resizable(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(gtk_window_get_resizable(w.window) != 0); });
-}
-CommandResult window_is_closable(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) { return Json(gtk_window_get_deletable(w.window) != 0); });
-}
-CommandResult window_is_visible(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call,
-                   [](WindowState& w) { return Json(gtk_widget_get_visible(GTK_WIDGET(w.window)) != 0); });
-}
-CommandResult window_is_enabled(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call,
-                   [](WindowState& w) { return Json(gtk_widget_get_sensitive(GTK_WIDGET(w.window)) != 0); });
-}
-CommandResult window_is_always_on_top(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call,
-                   [](WindowState& w) { return Json((gdk_state(w) & GDK_WINDOW_STATE_ABOVE) != 0); });
-}
-CommandResult window_title(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    const char* t = gtk_window_get_title(w.window);
-    return Json(std::string(t ? t : ""));
-  });
-}
-
-CommandResult webview_list(AppState& app, const WindowRef&, const Invoke&) {
-  Json views = Json::array();
-  std::lock_guard lock(app.windows_lock);
-  for (const auto& [label, w] : app.windows)
-    if (w->window) views.push_back(Json{{"label", label}, {"windowLabel", label}});
-  return ok(std::move(views));
-}
-CommandResult webview_size(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(w.webview), &a);
-    return size_json(a.width, a.height, scale_of(w));
-  });
-}
-CommandResult webview_position(AppState& app, const WindowRef& caller, const Invoke& call) {
-  return on_target(app, caller, call, [](WindowState& w) {
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(w.webview), &a);
-    return position_json(a.x, a.y, scale_of(w));
-  });
-}
-
-const std::unordered_map<std::string_view, Core>& table() {
-  static const std::unordered_map<std::string_view, Core> t = {
+const CoreTable& table() {
+  static const CoreTable t = [] {
+    CoreTable t = {
       {"plugin:event|listen", &event_listen},
       {"plugin:event|unlisten", &event_unlisten},
       {"plugin:event|emit", &event_emit},
@@ -315,31 +161,23 @@ const std::unordered_map<std::string_view, Core>& table() {
       {"plugin:path|extname", &path_extname},
       {"plugin:path|basename", &path_basename},
       {"plugin:path|is_absolute", &path_is_absolute},
-      {"plugin:window|list_windows", &window_list},
-      {"plugin:window|scale_factor", &window_scale_factor},
-      {"plugin:window|inner_size", &window_inner_size},
-      {"plugin:window|outer_size", &window_outer_size},
-      {"plugin:window|inner_position", &window_inner_position},
-      {"plugin:window|outer_position", &window_outer_position},
-      {"plugin:window|is_fullscreen", &window_is_fullscreen},
-      {"plugin:window|is_maximized", &window_is_maximized},
-      {"plugin:window|is_minimized", &window_is_minimized},
-      {"plugin:window|is_focused", &window_is_focused},
-      {"plugin:window|is_decorated", &window_is_decorated},
-      {"plugin:window|is_resizable", &window_is_resizable},
-      {"plugin:window|is_closable", &window_is_closable},
-      {"plugin:window|is_visible", &window_is_visible},
-      {"plugin:window|is_enabled", &window_is_enabled},
-      {"plugin:window|is_always_on_top", &window_is_always_on_top},
-      {"plugin:window|title", &window_title},
-      {"plugin:webview|list_webviews", &webview_list},
-      {"plugin:webview|webview_size", &webview_size},
-      {"plugin:webview|webview_position", &webview_position},
-  };
+    };
+    add_window_commands(t);
+    add_monitor_commands(t);
+    add_webview_commands(t);
+    add_app_event_commands(t);
+    add_image_commands(t);
+    add_menu_commands(t);
+    add_resource_commands(t);
+    add_tray_commands(t);
+    return t;
+  }();
   return t;
 }
 
 }  // namespace
+
+bool serves_core_command(std::string_view key) { return table().count(key) > 0; }
 
 std::optional<CommandResult> serve_core_command(const std::shared_ptr<AppState>& app, const WindowRef& caller,
                                                 const Invoke& call) {

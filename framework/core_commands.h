@@ -9,6 +9,9 @@ namespace fw {
 std::optional<CommandResult> serve_core_command(const std::shared_ptr<AppState>& app,
                                                 const std::shared_ptr<WindowState>& caller, const Invoke& call);
 
+// Whether the framework serves the key ("plugin:<group>|<command>").
+bool serves_core_command(std::string_view key);
+
 inline constexpr const char kFrameworkVersion[] = "1.0.0";
 
 }  // namespace fw

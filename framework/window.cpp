@@ -1,6 +1,7 @@
 // Windows: building a window with its web view and scripts, and the WindowHandle operations.
 #include "framework/app_state.h"
 #include "framework/bridge.h"
+#include "framework/core_state.h"
 #include "framework/page_scripts.h"
 #include "framework/web_context.h"
 
@@ -52,13 +53,17 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   // A new document: the old page's event handlers are gone with it.
   const WindowRef& s = ref(data);
-  if (auto app = s->app.lock()) app->listeners.forget_view(s->view_id);
+  if (auto app = s->app.lock()) {
+    app->listeners.forget_view(s->view_id);
+    page_document_gone(*app, s->view_id);
+  }
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   WindowRef s = ref(data);
   if (!s->window) return;
   s->window = nullptr;
+  s->content = nullptr;
   s->webview = nullptr;
   s->event_listeners.clear();
   auto app = s->app.lock();
@@ -71,6 +76,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (it != app->windows.end() && it->second == s) app->windows.erase(it);
     none_left = app->windows.empty();
   }
+  page_document_gone(*app, s->view_id);
   // The application ends with its last window.
   if (none_left && g_main_loop_is_running(app->loop) && !app->exit_requested.exchange(true)) {
     app->exit_code.store(0);
@@ -189,8 +195,11 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
     hints.min_height = to_pixels(options.min_size->second);
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+  GtkWidget* content_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(content_box), GTK_WIDGET(webview), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), content_box);
   s->window = GTK_WINDOW(window);
+  s->content = GTK_BOX(content_box);
   s->webview = webview;
 
   connect(window, "destroy", &on_destroy, s);
@@ -206,6 +215,8 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
   if (options.maximized) gtk_window_maximize(GTK_WINDOW(window));
   gtk_window_set_focus_on_map(GTK_WINDOW(window), options.focused);
   gtk_widget_show(GTK_WIDGET(webview));
+  gtk_widget_show(content_box);
+  window_built(*app, s);
   if (options.visible) {
     if (options.focused)
       gtk_window_present(GTK_WINDOW(window));

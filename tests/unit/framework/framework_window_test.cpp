@@ -123,7 +123,7 @@ TEST_F(Bridge, RefusalsUnknownNamesAndArgumentErrorsHaveTheirTexts) {
   EXPECT_EQ(invoke(w, "plugin:window|set_size"), rejected("Command plugin:window|set_size not allowed by ACL"));
   EXPECT_EQ(g_handler_calls, before);  // refused before the handler
   EXPECT_EQ(invoke(w, "rilo_devtools"), rejected("Command rilo_devtools not found"));
-  EXPECT_EQ(invoke(w, "plugin:app|bundle_type"), rejected("Command plugin:app|bundle_type not found"));
+  EXPECT_EQ(invoke(w, "plugin:tray|create"), rejected("plugin:tray|create: this application has no tray icons"));
   EXPECT_EQ(invoke(w, "tts_speak"),
             rejected("invalid args `text` for command `tts_speak`: command tts_speak missing required key text"));
   EXPECT_EQ(invoke(w, "tts_speak", "{text: null}"),
@@ -489,14 +489,9 @@ TEST(Run, EndsTheProcessWithTheRequestedStatus) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  char tmpl[] = "/tmp/fw-window-test-XXXXXX";
-  g_home = mkdtemp(tmpl);
-  setenv("HOME", g_home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  auto home = fwtest::make_test_home("fw-window-test");
+  if (!home) return 1;
+  g_home = *home;
   auto built = fw::Builder().invoke_handler(&test_handler).build(test_app_context());
   if (!built.ok()) {
     fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());

@@ -9,6 +9,9 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +78,21 @@ inline fw::Json run_js(const fw::WindowHandle& w, const std::string& body, const
 inline std::string invoke_js(const std::string& cmd, const std::string& args_js = "{}") {
   return "try { return {ok: await window.__VESKO_SHELL__.core.invoke(" + fw::Json(cmd).dump() + ", " + args_js +
          ")}; } catch (e) { return {err: String(e && e.message)}; }";
+}
+
+// A fresh home (data, cache and config under it) and WebKit's test switches, set before the
+// application is built; gives the home, or nothing when the directory cannot be made.
+inline std::optional<std::filesystem::path> make_test_home(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::nullopt;
+  std::filesystem::path home = pattern;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  return home;
 }
 
 }  // namespace fwtest
