@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 
   auto built = fw::Builder()
+                   .web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR)
                    .invoke_handler([](fw::Invoke& call) {
                      if (g_real_handler) return shell::app_invoke_handler(call);
                      if (call.cmd != "vesko_app_ready") return false;

@@ -1,0 +1,279 @@
+// The framework's web process extension: puts the page API into the top frame of every page as native
+// functions and carries each call to the UI process as a user message with the calling document's own
+// origin and address, read here where no page script can change them. Sub-frames get nothing.
+#include "framework/bridge_wire.h"
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fw {
+std::string_view page_script_page_api();  // page_api.js, embedded at build time
+}
+
+namespace {
+
+struct Settings {
+  std::string key;
+  std::string global_name;
+  bool define_global = true;
+};
+
+// Set once when the extension is loaded, read-only afterwards (the web process's main thread only).
+Settings g_settings;
+WebKitWebExtension* g_extension = nullptr;
+WebKitScriptWorld* g_own_world = nullptr;  // where the document's origin is read
+
+// What the extension keeps for one page, attached to its WebKitWebPage.
+struct PageState {
+  PageState() = default;
+  PageState(const PageState&) = delete;
+  PageState& operator=(const PageState&) = delete;
+  WebKitFrame* top_frame = nullptr;  // owned (a reference)
+  JSCValue* deliver = nullptr;       // owned: the page API's event delivery of the current window
+  // The top frame's document, as the UI process is told of it: read at its first call (its origin is
+  // settled only once the response's sandbox policy is applied, after the window object is made) and
+  // kept until the next document.
+  bool document_known = false;
+  std::string origin, address;
+  ~PageState() {
+    if (deliver) g_object_unref(deliver);
+    if (top_frame) g_object_unref(top_frame);
+  }
+};
+
+constexpr char kPageStateKey[] = "fw-page-bridge-state";
+
+PageState* state_of(WebKitWebPage* page) {
+  auto* state = static_cast<PageState*>(g_object_get_data(G_OBJECT(page), kPageStateKey));
+  if (state) return state;
+  state = new PageState();
+  g_object_set_data_full(G_OBJECT(page), kPageStateKey, state,
+                         [](gpointer p) { std::unique_ptr<PageState> owned(static_cast<PageState*>(p)); });
+  return state;
+}
+
+std::string owned_text(char* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+// A property of our own world's view of the frame's window or document; page scripts cannot reach it.
+std::string own_world_text(WebKitFrame* frame, const char* object, const char* property) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, g_own_world);
+  JSCValue* global = jsc_context_get_global_object(context);
+  JSCValue* holder = object ? jsc_value_object_get_property(global, object) : static_cast<JSCValue*>(g_object_ref(global));
+  JSCValue* value = jsc_value_object_get_property(holder, property);
+  std::string text = jsc_value_is_string(value) ? owned_text(jsc_value_to_string(value)) : std::string();
+  g_object_unref(value);
+  g_object_unref(holder);
+  g_object_unref(global);
+  g_object_unref(context);
+  return text;
+}
+
+// The text of a JavaScript exception, then clears it.
+std::string take_exception(JSCContext* context) {
+  JSCException* exception = jsc_context_get_exception(context);
+  std::string text = exception ? owned_text(jsc_exception_to_string(exception)) : std::string("not a JSON value");
+  jsc_context_clear_exception(context);
+  return text;
+}
+
+struct PendingCall {
+  explicit PendingCall(JSCValue* s) : settle(static_cast<JSCValue*>(g_object_ref(s))) {}
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall() { g_object_unref(settle); }
+  JSCValue* settle;  // the page API's settle(ok, value) of this call
+};
+
+void settle_call(JSCValue* settle, bool ok, JSCValue* value) {
+  JSCValue* done = jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  if (done) g_object_unref(done);
+}
+
+void settle_with_text(JSCValue* settle, bool ok, const char* text) {
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(settle), text);
+  settle_call(settle, ok, value);
+  g_object_unref(value);
+}
+
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  GError* error = nullptr;
+  WebKitUserMessage* answer = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!answer) {
+    std::string text = std::string("invoke: the call was not answered: ") + (error ? error->message : "");
+    if (error) g_error_free(error);
+    settle_with_text(call->settle, false, text.c_str());
+    return;
+  }
+  GVariant* parameters = webkit_user_message_get_parameters(answer);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(fw::wire::kAnswerType))) {
+    settle_with_text(call->settle, false, "invoke: the answer is malformed");
+  } else {
+    gboolean ok = FALSE;
+    const char* text = nullptr;
+    g_variant_get(parameters, "(b&s)", &ok, &text);
+    JSCContext* context = jsc_value_get_context(call->settle);
+    if (!ok) {
+      settle_with_text(call->settle, false, text);
+    } else if (std::strcmp(text, "null") == 0) {
+      JSCValue* null = jsc_value_new_null(context);  // the answer of most commands, without a JSON parse
+      settle_call(call->settle, true, null);
+      g_object_unref(null);
+    } else {
+      JSCValue* value = jsc_value_new_from_json(context, text);
+      if (value) {
+        settle_call(call->settle, true, value);
+        g_object_unref(value);
+      } else {
+        jsc_context_clear_exception(context);
+        settle_with_text(call->settle, false, "invoke: the answer is not valid JSON");
+      }
+    }
+  }
+  g_object_unref(answer);
+}
+
+// The call's arguments as the message's last member: a byte body for an ArrayBuffer or a typed array,
+// else their JSON text ("{}" when absent). Nothing, with *why set, when they cannot be sent.
+GVariant* arguments_member(JSCContext* context, JSCValue* args, std::string& why) {
+  if (!args || jsc_value_is_undefined(args)) return g_variant_new_string("{}");
+  if (jsc_value_is_array_buffer(args) || jsc_value_is_typed_array(args)) {
+    const bool buffer = jsc_value_is_array_buffer(args);
+    gsize size = buffer ? jsc_value_array_buffer_get_size(args) : jsc_value_typed_array_get_size(args);
+    gpointer data = buffer ? jsc_value_array_buffer_get_data(args, nullptr) : jsc_value_typed_array_get_data(args, nullptr);
+    return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data && size ? data : "", data ? size : 0, 1);
+  }
+  char* json = jsc_value_to_json(args, 0);
+  if (!json) {
+    why = take_exception(context);
+    return nullptr;
+  }
+  if (!g_utf8_validate(json, -1, nullptr)) {
+    g_free(json);
+    why = "the text is not valid UTF-8";
+    return nullptr;
+  }
+  return g_variant_new_take_string(json);
+}
+
+// send(cmd, args, settle): starts one call. Gives nothing (null) when the call went out (settle gets
+// the answer later), or the rejection text when it could not be sent.
+char* send_call(GPtrArray* arguments, gpointer page_id_data) {
+  JSCContext* context = jsc_context_get_current();
+  auto refuse = [](const std::string& text) { return g_strdup(text.c_str()); };
+  auto* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_SIZE(page_id_data));
+  PageState* state = page ? state_of(page) : nullptr;
+  if (!state || !state->top_frame || arguments->len < 3) return refuse("invoke: the page is gone");
+  auto* cmd_value = static_cast<JSCValue*>(arguments->pdata[0]);
+  auto* args = static_cast<JSCValue*>(arguments->pdata[1]);
+  auto* settle = static_cast<JSCValue*>(arguments->pdata[2]);
+  if (!jsc_value_is_string(cmd_value) || !jsc_value_is_function(settle)) return refuse("invoke: malformed call");
+  std::string cmd = owned_text(jsc_value_to_string(cmd_value));
+  if (!g_utf8_validate(cmd.data(), static_cast<gssize>(cmd.size()), nullptr))
+    return refuse("invoke: the command name is not valid text");
+  std::string why;
+  GVariant* body = arguments_member(context, args, why);
+  if (!body) return refuse("invoke: the arguments of " + cmd + " cannot be sent: " + why);
+
+  if (!state->document_known) {
+    // The document's own origin ("null" when opaque), as our world sees it, and its address.
+    state->origin = own_world_text(state->top_frame, nullptr, "origin");
+    state->address = own_world_text(state->top_frame, "document", "URL");
+    state->document_known = true;
+  }
+  GVariant* members[] = {g_variant_new_string(g_settings.key.c_str()), g_variant_new_string(state->origin.c_str()),
+                         g_variant_new_string(state->address.c_str()), g_variant_new_string(cmd.c_str()), body};
+  WebKitUserMessage* message = webkit_user_message_new(fw::wire::kCallMessage, g_variant_new_tuple(members, 5));
+  auto call = std::make_unique<PendingCall>(settle);
+  webkit_web_page_send_message_to_view(page, message, nullptr, &on_answer, call.release());
+  return nullptr;
+}
+
+void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  PageState* state = state_of(page);
+  state->document_known = false;  // a new document, possibly in the same window object
+  if (state->top_frame != frame) {
+    if (state->top_frame) g_object_unref(state->top_frame);
+    state->top_frame = static_cast<WebKitFrame*>(g_object_ref(frame));
+  }
+  if (!g_settings.define_global) return;
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  std::string_view source = fw::page_script_page_api();
+  JSCValue* make_api = jsc_context_evaluate_with_source_uri(context, source.data(), static_cast<gssize>(source.size()),
+                                                            "fw-page-api.js", 1);
+  JSCValue* send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(&send_call),
+                                                   GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                                                   G_TYPE_STRING);
+  JSCValue* deliver = nullptr;
+  if (make_api && jsc_value_is_function(make_api))
+    deliver = jsc_value_function_call(make_api, JSC_TYPE_VALUE, send, G_TYPE_STRING, g_settings.global_name.c_str(),
+                                      G_TYPE_NONE);
+  if (JSCException* e = jsc_context_get_exception(context)) {
+    g_warning("page API: %s", owned_text(jsc_exception_to_string(e)).c_str());
+    jsc_context_clear_exception(context);
+  }
+  if (deliver && jsc_value_is_function(deliver)) {
+    if (state->deliver) g_object_unref(state->deliver);
+    state->deliver = deliver;  // a window that kept its API (null here) keeps its delivery too
+  } else if (deliver) {
+    g_object_unref(deliver);
+  }
+  g_object_unref(send);
+  if (make_api) g_object_unref(make_api);
+  g_object_unref(context);
+}
+
+// Events from the UI process for the page API of the top frame.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), fw::wire::kEventMessage) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  PageState* state = state_of(page);
+  if (!state->deliver || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(fw::wire::kEventType)))
+    return TRUE;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(&s)", &text);
+  JSCContext* context = jsc_value_get_context(state->deliver);
+  if (JSCValue* event = jsc_value_new_from_json(context, text)) {
+    if (jsc_value_is_object(event)) {
+      JSCValue* done = jsc_value_function_call(state->deliver, JSC_TYPE_VALUE, event, G_TYPE_NONE);
+      if (done) g_object_unref(done);
+    }
+    g_object_unref(event);
+  }
+  jsc_context_clear_exception(context);
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  state_of(page);
+  g_signal_connect(page, "user-message-received", G_CALLBACK(&on_page_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                                const GVariant* data) {
+  auto* init = const_cast<GVariant*>(data);
+  if (!init || !g_variant_is_of_type(init, G_VARIANT_TYPE(fw::wire::kInitType))) {
+    g_warning("page bridge: no initialisation data; the page API stays off");
+    return;
+  }
+  const char *key = nullptr, *global_name = nullptr;
+  gboolean define_global = FALSE;
+  g_variant_get(init, "(&s&sb)", &key, &global_name, &define_global);
+  g_settings = Settings{key, global_name, define_global != FALSE};
+  g_extension = extension;
+  g_own_world = webkit_script_world_new_with_name("fw-page-bridge");
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&on_window_object_cleared),
+                   nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(&on_page_created), nullptr);
+}
