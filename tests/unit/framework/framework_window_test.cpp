@@ -171,6 +171,29 @@ TEST_F(Bridge, DataPageAdmitsNothing) {
   close_window(w);
 }
 
+TEST_F(Bridge, LocalIsTheAssetHostServingAnExistingAsset) {
+  struct Case {
+    const char* url;
+    const char* origin;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"vesko-asset://localhost/index.html", "vesko-asset://localhost", true},
+      {"vesko-asset://localhost/", "vesko-asset://localhost", true},
+      // WebKit's error page for a missing asset, at the asset's own address (its document is opaque).
+      {"vesko-asset://localhost/nothing.html", "null", false},
+      // The scheme serves its assets under any host; only its own host is local.
+      {"vesko-asset://elsewhere/index.html", "vesko-asset://elsewhere", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto w = open_window("main", fw::ExternalUrl{c.url});
+    EXPECT_EQ(run_js(w, "return self.origin"), c.origin);
+    EXPECT_EQ(invoke(w, "tts_available"), c.admitted ? ok(true) : rejected("Command tts_available not allowed by ACL"));
+    close_window(w);
+  }
+}
+
 TEST_F(Bridge, PageWorldHasNoChannelButThePageApi) {
   auto w = open_html("main", "<html></html>", "https://evil.test/");
   // No script message handler exists in any world a page could reach.
