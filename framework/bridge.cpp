@@ -19,8 +19,9 @@ class PendingReply {
   explicit PendingReply(WebKitUserMessage* message) : message_(GObjectPtr<WebKitUserMessage>::retain(message)) {}
   void send(bool ok, const std::string& text) {
     // The reply is floating: sending it takes it.
-    webkit_user_message_send_reply(
-        message_.get(), webkit_user_message_new(wire::kAnswerMessage, g_variant_new("(bs)", ok, text.c_str())));
+    GVariant* members[] = {g_variant_new_boolean(ok), g_variant_new_string(text.c_str())};
+    webkit_user_message_send_reply(message_.get(),
+                                   webkit_user_message_new(wire::kAnswerMessage, g_variant_new_tuple(members, 2)));
   }
   void send(const CommandResult& result) { send(result.ok, answer_text(result)); }
 
@@ -79,10 +80,13 @@ void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, 
   if (!served) call.resolver.resolve(CommandResult::failure("Command " + name + " not found"));
 }
 
-const char* text_member(GVariant* tuple, size_t index) {
-  const char* text = nullptr;
-  g_variant_get_child(tuple, index, "&s", &text);
-  return text;
+// A member of the call's tuple (which holds it, so the text lives as long as the message).
+std::string_view text_member(GVariant* tuple, size_t index) {
+  GVariant* member = g_variant_get_child_value(tuple, index);
+  gsize size = 0;
+  const char* text = g_variant_get_string(member, &size);
+  g_variant_unref(member);
+  return std::string_view(text, size);
 }
 
 // One call from the page API. The key is checked before anything else of the message is read.
@@ -98,7 +102,7 @@ void serve_call(const std::shared_ptr<AppState>& app, const WindowRef& window, W
     reply->send(false, "invalid invoke key");
     return;
   }
-  std::string cmd = text_member(parameters, 3);
+  std::string cmd(text_member(parameters, 3));
   const PageOrigin& origin = caller_origin(*app, *window, text_member(parameters, 1), text_member(parameters, 2));
   if (auto why = refusal(*app, *window, cmd, origin)) {
     reply->send(false, *why);

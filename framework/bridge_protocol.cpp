@@ -35,6 +35,7 @@ bool json_nesting_within(std::string_view text, size_t limit) {
 }
 
 Result<Json> parse_call_arguments(std::string_view cmd, std::string_view text) {
+  if (text == "{}") return Json::object();  // the arguments of most calls, without the parser
   if (!json_nesting_within(text, kMaxArgumentNesting))
     return err("invoke: the arguments of " + std::string(cmd) + " nest deeper than " +
                std::to_string(kMaxArgumentNesting) + " levels");
