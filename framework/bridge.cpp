@@ -3,7 +3,6 @@
 #include "framework/bridge_protocol.h"
 #include "framework/bridge_wire.h"
 #include "framework/core_commands.h"
-#include "framework/invoke_key.h"
 
 #include <cstring>
 
@@ -80,52 +79,31 @@ void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, 
   if (!served) call.resolver.resolve(CommandResult::failure("Command " + name + " not found"));
 }
 
-// A member of the call's tuple (which holds it, so the text lives as long as the message).
-std::string_view text_member(GVariant* tuple, size_t index) {
-  GVariant* member = g_variant_get_child_value(tuple, index);
-  gsize size = 0;
-  const char* text = g_variant_get_string(member, &size);
-  g_variant_unref(member);
-  return std::string_view(text, size);
-}
-
 // One call from the page API. The key is checked before anything else of the message is read.
 void serve_call(const std::shared_ptr<AppState>& app, const WindowRef& window, WebKitUserMessage* message) {
   auto reply = std::make_shared<PendingReply>(message);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  const bool bytes = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallBytesType));
-  if (!bytes && !(parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallJsonType)))) {
-    reply->send(false, "malformed call");
+  auto call = read_call_message(webkit_user_message_get_parameters(message), app->invoke_key);
+  if (!call) {
+    reply->send(false, call.error());
     return;
   }
-  if (!invoke_key_matches(app->invoke_key, text_member(parameters, 0))) {
-    reply->send(false, "invalid invoke key");
-    return;
-  }
-  std::string cmd(text_member(parameters, 3));
-  const PageOrigin& origin = caller_origin(*app, *window, text_member(parameters, 1), text_member(parameters, 2));
+  std::string cmd(call->cmd);
+  const PageOrigin& origin = caller_origin(*app, *window, call->origin, call->address);
   if (auto why = refusal(*app, *window, cmd, origin)) {
     reply->send(false, *why);
     return;
   }
-  GVariant* body = g_variant_get_child_value(parameters, 4);
   std::variant<Json, std::string> payload;
-  if (bytes) {
-    gsize size = 0;
-    const void* data = g_variant_get_fixed_array(body, &size, 1);
-    payload = std::string(static_cast<const char*>(data), size);
+  if (call->bytes) {
+    payload = std::string(call->body);
   } else {
-    gsize size = 0;
-    const char* text = g_variant_get_string(body, &size);
-    auto args = parse_call_arguments(cmd, std::string_view(text, size));
+    auto args = parse_call_arguments(cmd, call->body);
     if (!args) {
-      g_variant_unref(body);
       reply->send(false, args.error());
       return;
     }
     payload = std::move(*args);
   }
-  g_variant_unref(body);
   handle_call(app, window, std::move(cmd), std::move(payload), std::move(reply));
 }
 

@@ -1,10 +1,40 @@
 #include "framework/bridge_protocol.h"
 
-#include <glib.h>
+#include "framework/bridge_wire.h"
+#include "framework/invoke_key.h"
 
 #include <cstring>
 
 namespace fw {
+
+namespace {
+
+// A member of the call's tuple; the parent holds its data, so the view lives as long as the message.
+std::string_view member_bytes(GVariant* tuple, size_t index) {
+  GVariant* member = g_variant_get_child_value(tuple, index);
+  gsize size = 0;
+  const char* data = g_variant_is_of_type(member, G_VARIANT_TYPE_STRING)
+                         ? g_variant_get_string(member, &size)
+                         : static_cast<const char*>(g_variant_get_fixed_array(member, &size, 1));
+  g_variant_unref(member);
+  return std::string_view(data ? data : "", data ? size : 0);
+}
+
+}  // namespace
+
+Result<CallMessage> read_call_message(GVariant* parameters, std::string_view key) {
+  const bool bytes = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallBytesType));
+  if (!bytes && !(parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallJsonType))))
+    return err("malformed call");
+  if (!invoke_key_matches(key, member_bytes(parameters, 0))) return err("invalid invoke key");
+  CallMessage call;
+  call.origin = member_bytes(parameters, 1);
+  call.address = member_bytes(parameters, 2);
+  call.cmd = member_bytes(parameters, 3);
+  call.bytes = bytes;
+  call.body = member_bytes(parameters, 4);
+  return call;
+}
 
 bool json_nesting_within(std::string_view text, size_t limit) {
   size_t depth = 0;

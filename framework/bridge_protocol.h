@@ -4,12 +4,27 @@
 
 #include "framework/app.h"
 
+#include <glib.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fw {
+
+// The members of one call message, read only after its key matched. The texts live as long as the message.
+struct CallMessage {
+  std::string_view origin;   // the calling document's serialized origin ("null" when opaque)
+  std::string_view address;  // its URL
+  std::string_view cmd;
+  bool bytes = false;        // a raw byte body rather than JSON arguments
+  std::string_view body;     // the JSON text of the arguments, or the bytes
+};
+
+// Reads a call's parameters (bridge_wire.h). A message of another shape is "malformed call"; one whose
+// key is not `key` is "invalid invoke key", and nothing after its key is read.
+Result<CallMessage> read_call_message(GVariant* parameters, std::string_view key);
 
 // How deeply a call's arguments may nest arrays and objects. Nothing the bridge reads, copies or
 // writes recurses deeper than this: texts beyond it are refused before they are parsed.

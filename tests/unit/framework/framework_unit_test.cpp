@@ -167,6 +167,57 @@ std::string nested(size_t depth, const std::string& inner = "1") {
   return text;
 }
 
+GVariant* call_message(const char* key, const char* body, const char* type = "(sssss)") {
+  return g_variant_ref_sink(g_variant_new(type, key, "https://app.vesko.test", "https://app.vesko.test/app", "c", body));
+}
+
+TEST(CallMessage, KeyFirstThenMembers) {
+  const std::string key = fw::make_invoke_key();
+  GVariant* good = call_message(key.c_str(), "{\"a\":1}");
+  auto call = fw::read_call_message(good, key);
+  ASSERT_TRUE(call.ok()) << call.error();
+  EXPECT_EQ(call->origin, "https://app.vesko.test");
+  EXPECT_EQ(call->address, "https://app.vesko.test/app");
+  EXPECT_EQ(call->cmd, "c");
+  EXPECT_FALSE(call->bytes);
+  EXPECT_EQ(call->body, "{\"a\":1}");
+  g_variant_unref(good);
+
+  const guint8 raw[] = {1, 0, 2};
+  GVariant* members[] = {g_variant_new_string(key.c_str()), g_variant_new_string("null"), g_variant_new_string(""),
+                         g_variant_new_string("c"), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, raw, 3, 1)};
+  GVariant* bytes = g_variant_ref_sink(g_variant_new_tuple(members, 5));
+  auto bytes_call = fw::read_call_message(bytes, key);
+  ASSERT_TRUE(bytes_call.ok());
+  EXPECT_TRUE(bytes_call->bytes);
+  EXPECT_EQ(bytes_call->body, std::string_view(reinterpret_cast<const char*>(raw), 3));
+  g_variant_unref(bytes);
+}
+
+TEST(CallMessage, ForgedAndMalformedAreRefusedBeforeTheBody) {
+  const std::string key = fw::make_invoke_key();
+  const std::string deep = nested(1000000);
+  struct Case {
+    GVariant* message;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {call_message("guessed", deep.c_str()), "invalid invoke key"},
+      {call_message("", deep.c_str()), "invalid invoke key"},
+      {call_message((key + "0").c_str(), "{}"), "invalid invoke key"},
+      {g_variant_ref_sink(g_variant_new("(ssss)", key.c_str(), "null", "", "c")), "malformed call"},
+      {g_variant_ref_sink(g_variant_new("(s)", key.c_str())), "malformed call"},
+      {g_variant_ref_sink(g_variant_new_string(key.c_str())), "malformed call"},
+      {nullptr, "malformed call"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    auto call = fw::read_call_message(c.message, key);
+    EXPECT_EQ(call.ok() ? std::string("accepted") : call.error(), c.expect);
+    if (c.message) g_variant_unref(c.message);
+  }
+}
+
 TEST(CallArguments, ParsedOrRefusedTable) {
   const std::string too_deep = "invoke: the arguments of c nest deeper than 256 levels";
   const std::string not_json = "invoke: the arguments of c are not valid JSON";
