@@ -2,6 +2,7 @@
 // functions and carries each call to the UI process as a user message with the calling document's own
 // origin and address, read here where no page script can change them. Sub-frames get nothing.
 #include "framework/bridge_wire.h"
+#include "framework/gobject_ptr.h"
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -16,6 +17,9 @@ std::string_view page_script_page_api();  // page_api.js, embedded at build time
 
 namespace {
 
+using fw::GObjectPtr;
+using Value = GObjectPtr<JSCValue>;
+
 struct Settings {
   std::string key;
   std::string global_name;
@@ -29,20 +33,13 @@ WebKitScriptWorld* g_own_world = nullptr;  // where the document's origin is rea
 
 // What the extension keeps for one page, attached to its WebKitWebPage.
 struct PageState {
-  PageState() = default;
-  PageState(const PageState&) = delete;
-  PageState& operator=(const PageState&) = delete;
-  WebKitFrame* top_frame = nullptr;  // owned (a reference)
-  JSCValue* deliver = nullptr;       // owned: the page API's event delivery of the current window
+  GObjectPtr<WebKitFrame> top_frame;
+  Value deliver;  // the page API's event delivery of the current window
   // The top frame's document, as the UI process is told of it: read at its first call (its origin is
   // settled only once the response's sandbox policy is applied, after the window object is made) and
   // kept until the next document.
   bool document_known = false;
   std::string origin, address;
-  ~PageState() {
-    if (deliver) g_object_unref(deliver);
-    if (top_frame) g_object_unref(top_frame);
-  }
 };
 
 constexpr char kPageStateKey[] = "fw-page-bridge-state";
@@ -50,9 +47,10 @@ constexpr char kPageStateKey[] = "fw-page-bridge-state";
 PageState* state_of(WebKitWebPage* page) {
   auto* state = static_cast<PageState*>(g_object_get_data(G_OBJECT(page), kPageStateKey));
   if (state) return state;
-  state = new PageState();
-  g_object_set_data_full(G_OBJECT(page), kPageStateKey, state,
-                         [](gpointer p) { std::unique_ptr<PageState> owned(static_cast<PageState*>(p)); });
+  auto owned = std::make_unique<PageState>();
+  state = owned.get();
+  g_object_set_data_full(G_OBJECT(page), kPageStateKey, owned.release(),
+                         [](gpointer p) { std::unique_ptr<PageState> gone(static_cast<PageState*>(p)); });
   return state;
 }
 
@@ -64,16 +62,11 @@ std::string owned_text(char* text) {
 
 // A property of our own world's view of the frame's window or document; page scripts cannot reach it.
 std::string own_world_text(WebKitFrame* frame, const char* object, const char* property) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, g_own_world);
-  JSCValue* global = jsc_context_get_global_object(context);
-  JSCValue* holder = object ? jsc_value_object_get_property(global, object) : static_cast<JSCValue*>(g_object_ref(global));
-  JSCValue* value = jsc_value_object_get_property(holder, property);
-  std::string text = jsc_value_is_string(value) ? owned_text(jsc_value_to_string(value)) : std::string();
-  g_object_unref(value);
-  g_object_unref(holder);
-  g_object_unref(global);
-  g_object_unref(context);
-  return text;
+  auto context = GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, g_own_world));
+  auto global = Value::adopt(jsc_context_get_global_object(context.get()));
+  auto holder = object ? Value::adopt(jsc_value_object_get_property(global.get(), object)) : global;
+  auto value = Value::adopt(jsc_value_object_get_property(holder.get(), property));
+  return jsc_value_is_string(value.get()) ? owned_text(jsc_value_to_string(value.get())) : std::string();
 }
 
 // The text of a JavaScript exception, then clears it.
@@ -84,61 +77,51 @@ std::string take_exception(JSCContext* context) {
   return text;
 }
 
+// One call waiting for its answer: the page API's settle(ok, value) of it.
 struct PendingCall {
-  explicit PendingCall(JSCValue* s) : settle(static_cast<JSCValue*>(g_object_ref(s))) {}
-  PendingCall(const PendingCall&) = delete;
-  PendingCall& operator=(const PendingCall&) = delete;
-  ~PendingCall() { g_object_unref(settle); }
-  JSCValue* settle;  // the page API's settle(ok, value) of this call
+  Value settle;
 };
 
 void settle_call(JSCValue* settle, bool ok, JSCValue* value) {
-  JSCValue* done = jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-  if (done) g_object_unref(done);
+  Value::adopt(jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok, JSC_TYPE_VALUE, value, G_TYPE_NONE));
 }
 
 void settle_with_text(JSCValue* settle, bool ok, const char* text) {
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(settle), text);
-  settle_call(settle, ok, value);
-  g_object_unref(value);
+  auto value = Value::adopt(jsc_value_new_string(jsc_value_get_context(settle), text));
+  settle_call(settle, ok, value.get());
 }
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
-  GError* error = nullptr;
-  WebKitUserMessage* answer = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  JSCValue* settle = call->settle.get();
+  fw::GErrorPtr error;
+  auto answer = GObjectPtr<WebKitUserMessage>::adopt(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, error.out()));
   if (!answer) {
-    std::string text = std::string("invoke: the call was not answered: ") + (error ? error->message : "");
-    if (error) g_error_free(error);
-    settle_with_text(call->settle, false, text.c_str());
+    std::string text = std::string("invoke: the call was not answered: ") + error.message();
+    settle_with_text(settle, false, text.c_str());
     return;
   }
-  GVariant* parameters = webkit_user_message_get_parameters(answer);
+  GVariant* parameters = webkit_user_message_get_parameters(answer.get());
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(fw::wire::kAnswerType))) {
-    settle_with_text(call->settle, false, "invoke: the answer is malformed");
-  } else {
-    gboolean ok = FALSE;
-    const char* text = nullptr;
-    g_variant_get(parameters, "(b&s)", &ok, &text);
-    JSCContext* context = jsc_value_get_context(call->settle);
-    if (!ok) {
-      settle_with_text(call->settle, false, text);
-    } else if (std::strcmp(text, "null") == 0) {
-      JSCValue* null = jsc_value_new_null(context);  // the answer of most commands, without a JSON parse
-      settle_call(call->settle, true, null);
-      g_object_unref(null);
-    } else {
-      JSCValue* value = jsc_value_new_from_json(context, text);
-      if (value) {
-        settle_call(call->settle, true, value);
-        g_object_unref(value);
-      } else {
-        jsc_context_clear_exception(context);
-        settle_with_text(call->settle, false, "invoke: the answer is not valid JSON");
-      }
-    }
+    settle_with_text(settle, false, "invoke: the answer is malformed");
+    return;
   }
-  g_object_unref(answer);
+  gboolean ok = FALSE;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(b&s)", &ok, &text);
+  JSCContext* context = jsc_value_get_context(settle);
+  if (!ok) {
+    settle_with_text(settle, false, text);
+  } else if (std::strcmp(text, "null") == 0) {
+    // The answer of most commands, without a JSON parse.
+    settle_call(settle, true, Value::adopt(jsc_value_new_null(context)).get());
+  } else if (auto value = Value::adopt(jsc_value_new_from_json(context, text))) {
+    settle_call(settle, true, value.get());
+  } else {
+    jsc_context_clear_exception(context);
+    settle_with_text(settle, false, "invoke: the answer is not valid JSON");
+  }
 }
 
 // The call's arguments as the message's last member: a byte body for an ArrayBuffer or a typed array,
@@ -185,14 +168,14 @@ char* send_call(GPtrArray* arguments, gpointer page_id_data) {
 
   if (!state->document_known) {
     // The document's own origin ("null" when opaque), as our world sees it, and its address.
-    state->origin = own_world_text(state->top_frame, nullptr, "origin");
-    state->address = own_world_text(state->top_frame, "document", "URL");
+    state->origin = own_world_text(state->top_frame.get(), nullptr, "origin");
+    state->address = own_world_text(state->top_frame.get(), "document", "URL");
     state->document_known = true;
   }
   GVariant* members[] = {g_variant_new_string(g_settings.key.c_str()), g_variant_new_string(state->origin.c_str()),
                          g_variant_new_string(state->address.c_str()), g_variant_new_string(cmd.c_str()), body};
   WebKitUserMessage* message = webkit_user_message_new(fw::wire::kCallMessage, g_variant_new_tuple(members, 5));
-  auto call = std::make_unique<PendingCall>(settle);
+  auto call = std::make_unique<PendingCall>(PendingCall{Value::retain(settle)});
   webkit_web_page_send_message_to_view(page, message, nullptr, &on_answer, call.release());
   return nullptr;
 }
@@ -201,35 +184,25 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   if (!webkit_frame_is_main_frame(frame)) return;
   PageState* state = state_of(page);
   state->document_known = false;  // a new document, possibly in the same window object
-  if (state->top_frame != frame) {
-    if (state->top_frame) g_object_unref(state->top_frame);
-    state->top_frame = static_cast<WebKitFrame*>(g_object_ref(frame));
-  }
+  if (state->top_frame.get() != frame) state->top_frame = GObjectPtr<WebKitFrame>::retain(frame);
   if (!g_settings.define_global) return;
-  JSCContext* context = webkit_frame_get_js_context(frame);
+  auto context = GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context(frame));
   std::string_view source = fw::page_script_page_api();
-  JSCValue* make_api = jsc_context_evaluate_with_source_uri(context, source.data(), static_cast<gssize>(source.size()),
-                                                            "fw-page-api.js", 1);
-  JSCValue* send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(&send_call),
-                                                   GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
-                                                   G_TYPE_STRING);
-  JSCValue* deliver = nullptr;
-  if (make_api && jsc_value_is_function(make_api))
-    deliver = jsc_value_function_call(make_api, JSC_TYPE_VALUE, send, G_TYPE_STRING, g_settings.global_name.c_str(),
-                                      G_TYPE_NONE);
-  if (JSCException* e = jsc_context_get_exception(context)) {
+  auto make_api = Value::adopt(jsc_context_evaluate_with_source_uri(
+      context.get(), source.data(), static_cast<gssize>(source.size()), "fw-page-api.js", 1));
+  auto send = Value::adopt(jsc_value_new_function_variadic(context.get(), nullptr, G_CALLBACK(&send_call),
+                                                           GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                                                           G_TYPE_STRING));
+  Value deliver;
+  if (make_api && jsc_value_is_function(make_api.get()))
+    deliver = Value::adopt(jsc_value_function_call(make_api.get(), JSC_TYPE_VALUE, send.get(), G_TYPE_STRING,
+                                                   g_settings.global_name.c_str(), G_TYPE_NONE));
+  if (JSCException* e = jsc_context_get_exception(context.get())) {
     g_warning("page API: %s", owned_text(jsc_exception_to_string(e)).c_str());
-    jsc_context_clear_exception(context);
+    jsc_context_clear_exception(context.get());
   }
-  if (deliver && jsc_value_is_function(deliver)) {
-    if (state->deliver) g_object_unref(state->deliver);
-    state->deliver = deliver;  // a window that kept its API (null here) keeps its delivery too
-  } else if (deliver) {
-    g_object_unref(deliver);
-  }
-  g_object_unref(send);
-  if (make_api) g_object_unref(make_api);
-  g_object_unref(context);
+  // A window that kept its API (null here) keeps its delivery too.
+  if (deliver && jsc_value_is_function(deliver.get())) state->deliver = std::move(deliver);
 }
 
 // Events from the UI process for the page API of the top frame.
@@ -241,14 +214,10 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     return TRUE;
   const char* text = nullptr;
   g_variant_get(parameters, "(&s)", &text);
-  JSCContext* context = jsc_value_get_context(state->deliver);
-  if (JSCValue* event = jsc_value_new_from_json(context, text)) {
-    if (jsc_value_is_object(event)) {
-      JSCValue* done = jsc_value_function_call(state->deliver, JSC_TYPE_VALUE, event, G_TYPE_NONE);
-      if (done) g_object_unref(done);
-    }
-    g_object_unref(event);
-  }
+  JSCContext* context = jsc_value_get_context(state->deliver.get());
+  auto event = Value::adopt(jsc_value_new_from_json(context, text));
+  if (event && jsc_value_is_object(event.get()))
+    Value::adopt(jsc_value_function_call(state->deliver.get(), JSC_TYPE_VALUE, event.get(), G_TYPE_NONE));
   jsc_context_clear_exception(context);
   return TRUE;
 }
