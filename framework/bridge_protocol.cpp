@@ -3,36 +3,54 @@
 #include "framework/bridge_wire.h"
 #include "framework/invoke_key.h"
 
+#include <optional>
+
 #include <cstring>
 
 namespace fw {
 
 namespace {
 
-// A member of the call's tuple; the parent holds its data, so the view lives as long as the message.
-std::string_view member_bytes(GVariant* tuple, size_t index) {
-  GVariant* member = g_variant_get_child_value(tuple, index);
-  gsize size = 0;
-  const char* data = g_variant_is_of_type(member, G_VARIANT_TYPE_STRING)
-                         ? g_variant_get_string(member, &size)
-                         : static_cast<const char*>(g_variant_get_fixed_array(member, &size, 1));
-  g_variant_unref(member);
-  return std::string_view(data ? data : "", data ? size : 0);
+// Takes the text up to the next line feed (not included) from the front of rest.
+std::optional<std::string_view> take_line(std::string_view& rest) {
+  size_t end = rest.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  return line;
 }
 
 }  // namespace
 
 Result<CallMessage> read_call_message(GVariant* parameters, std::string_view key) {
-  const bool bytes = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallBytesType));
-  if (!bytes && !(parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallJsonType))))
-    return err("malformed call");
-  if (!invoke_key_matches(key, member_bytes(parameters, 0))) return err("invalid invoke key");
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(wire::kCallType))) return err("malformed call");
+  gsize size = 0;
+  const void* data = g_variant_get_fixed_array(parameters, &size, 1);
+  std::string_view rest(static_cast<const char*>(data), data ? size : 0);
+  // The key's line first, looked for only as far as a key can reach.
+  size_t key_end = rest.substr(0, key.size() + 1).find('\n');
+  if (key_end == std::string_view::npos || !invoke_key_matches(key, rest.substr(0, key_end)))
+    return err("invalid invoke key");
+  rest.remove_prefix(key_end + 1);
   CallMessage call;
-  call.origin = member_bytes(parameters, 1);
-  call.address = member_bytes(parameters, 2);
-  call.cmd = member_bytes(parameters, 3);
-  call.bytes = bytes;
-  call.body = member_bytes(parameters, 4);
+  auto origin = take_line(rest);
+  auto address = origin ? take_line(rest) : std::nullopt;
+  auto kind_and_length = address ? take_line(rest) : std::nullopt;
+  if (!kind_and_length || kind_and_length->size() < 2 || kind_and_length->size() > 11 ||
+      ((*kind_and_length)[0] != 'J' && (*kind_and_length)[0] != 'B'))
+    return err("malformed call");
+  size_t cmd_size = 0;
+  for (char c : kind_and_length->substr(1)) {
+    if (c < '0' || c > '9') return err("malformed call");
+    cmd_size = cmd_size * 10 + static_cast<size_t>(c - '0');
+  }
+  if (cmd_size > rest.size()) return err("malformed call");
+  call.origin = *origin;
+  call.address = *address;
+  call.bytes = (*kind_and_length)[0] == 'B';
+  call.cmd = rest.substr(0, cmd_size);
+  call.body = rest.substr(cmd_size);
+  if (!g_utf8_validate(call.cmd.data(), static_cast<gssize>(call.cmd.size()), nullptr)) return err("malformed call");
   return call;
 }
 

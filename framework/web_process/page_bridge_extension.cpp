@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -124,27 +125,35 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   }
 }
 
-// The call's arguments as the message's last member: a byte body for an ArrayBuffer or a typed array,
-// else their JSON text ("{}" when absent). Nothing, with *why set, when they cannot be sent.
-GVariant* arguments_member(JSCContext* context, JSCValue* args, std::string& why) {
-  if (!args || jsc_value_is_undefined(args)) return g_variant_new_string("{}");
+// The call's body: a raw byte body for an ArrayBuffer or a typed array, else the JSON text of the
+// arguments ("{}" when absent). Nothing, with why set, when they cannot be sent.
+struct Body {
+  bool bytes = false;
+  std::string_view data;
+  fw::GCharPtr json;  // holds data when it is JSON text made here
+};
+
+std::optional<Body> call_body(JSCContext* context, JSCValue* args, std::string& why) {
+  Body body;
+  if (!args || jsc_value_is_undefined(args)) {
+    body.data = "{}";
+    return body;
+  }
   if (jsc_value_is_array_buffer(args) || jsc_value_is_typed_array(args)) {
     const bool buffer = jsc_value_is_array_buffer(args);
     gsize size = buffer ? jsc_value_array_buffer_get_size(args) : jsc_value_typed_array_get_size(args);
     gpointer data = buffer ? jsc_value_array_buffer_get_data(args, nullptr) : jsc_value_typed_array_get_data(args, nullptr);
-    return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data && size ? data : "", data ? size : 0, 1);
+    body.bytes = true;
+    body.data = data ? std::string_view(static_cast<const char*>(data), size) : std::string_view();
+    return body;
   }
-  char* json = jsc_value_to_json(args, 0);
-  if (!json) {
+  Body json{false, {}, fw::GCharPtr::adopt(jsc_value_to_json(args, 0))};
+  if (!json.json) {
     why = take_exception(context);
-    return nullptr;
+    return std::nullopt;
   }
-  if (!g_utf8_validate(json, -1, nullptr)) {
-    g_free(json);
-    why = "the text is not valid UTF-8";
-    return nullptr;
-  }
-  return g_variant_new_take_string(json);
+  json.data = json.json.get();
+  return json;
 }
 
 // send(cmd, args, settle): starts one call. Gives nothing (null) when the call went out (settle gets
@@ -163,7 +172,7 @@ char* send_call(GPtrArray* arguments, gpointer page_id_data) {
   if (!g_utf8_validate(cmd.data(), static_cast<gssize>(cmd.size()), nullptr))
     return refuse("invoke: the command name is not valid text");
   std::string why;
-  GVariant* body = arguments_member(context, args, why);
+  auto body = call_body(context, args, why);
   if (!body) return refuse("invoke: the arguments of " + cmd + " cannot be sent: " + why);
 
   if (!state->document_known) {
@@ -172,9 +181,14 @@ char* send_call(GPtrArray* arguments, gpointer page_id_data) {
     state->address = own_world_text(state->top_frame.get(), "document", "URL");
     state->document_known = true;
   }
-  GVariant* members[] = {g_variant_new_string(g_settings.key.c_str()), g_variant_new_string(state->origin.c_str()),
-                         g_variant_new_string(state->address.c_str()), g_variant_new_string(cmd.c_str()), body};
-  WebKitUserMessage* message = webkit_user_message_new(fw::wire::kCallMessage, g_variant_new_tuple(members, 5));
+  std::string head = fw::wire::call_head(g_settings.key, state->origin, state->address, body->bytes, cmd);
+  const size_t size = head.size() + body->data.size();
+  auto* bytes = static_cast<char*>(g_malloc(size ? size : 1));
+  std::memcpy(bytes, head.data(), head.size());
+  if (!body->data.empty()) std::memcpy(bytes + head.size(), body->data.data(), body->data.size());
+  GVariant* parameters =
+      g_variant_new_from_data(G_VARIANT_TYPE(fw::wire::kCallType), bytes, size, TRUE, &g_free, bytes);
+  WebKitUserMessage* message = webkit_user_message_new(fw::wire::kCallMessage, parameters);
   auto call = std::make_unique<PendingCall>(PendingCall{Value::retain(settle)});
   webkit_web_page_send_message_to_view(page, message, nullptr, &on_answer, call.release());
   return nullptr;

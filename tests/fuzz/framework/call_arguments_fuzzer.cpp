@@ -1,6 +1,6 @@
 // Any argument text from a page: reading it never crashes or recurses without bound, the nesting count
 // agrees with a plain byte-by-byte count, and a parsed value never nests deeper than the limit. The same
-// bytes as a serialized call message of either shape are read, or refused, without a crash.
+// bytes as a call message are read, or refused, without a crash, and every part read lies inside them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,11 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fw::json_nesting_within(text, limit) != (depth <= limit)) std::abort();
   auto args = fw::parse_call_arguments("c", text);
   if (args && value_depth(*args) > fw::kMaxArgumentNesting) std::abort();
-  for (const char* type : {fw::wire::kCallJsonType, fw::wire::kCallBytesType}) {
-    GVariant* message = g_variant_ref_sink(g_variant_new_from_data(G_VARIANT_TYPE(type), data, size, FALSE, nullptr, nullptr));
-    auto call = fw::read_call_message(message, "k");
-    if (call && call->cmd.size() > size) std::abort();
-    g_variant_unref(message);
-  }
+  GVariant* message = g_variant_ref_sink(
+      g_variant_new_from_data(G_VARIANT_TYPE(fw::wire::kCallType), data, size, FALSE, nullptr, nullptr));
+  auto call = fw::read_call_message(message, "k");
+  if (call && call->cmd.size() + call->body.size() + call->origin.size() + call->address.size() > size) std::abort();
+  g_variant_unref(message);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "framework/args.h"
 #include "framework/bridge.h"
 #include "framework/bridge_protocol.h"
+#include "framework/bridge_wire.h"
 #include "framework/caller_origin.h"
 #include "framework/invoke_key.h"
 #include "framework/listener_registry.h"
@@ -167,13 +168,20 @@ std::string nested(size_t depth, const std::string& inner = "1") {
   return text;
 }
 
-GVariant* call_message(const char* key, const char* body, const char* type = "(sssss)") {
-  return g_variant_ref_sink(g_variant_new(type, key, "https://app.vesko.test", "https://app.vesko.test/app", "c", body));
+GVariant* bytes_message(const std::string& bytes) {
+  return g_variant_ref_sink(
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1));
+}
+
+GVariant* call_message(const std::string& key, const std::string& body, bool bytes = false,
+                       const std::string& cmd = "c") {
+  return bytes_message(fw::wire::call_head(key, "https://app.vesko.test", "https://app.vesko.test/app", bytes, cmd) +
+                       body);
 }
 
 TEST(CallMessage, KeyFirstThenMembers) {
   const std::string key = fw::make_invoke_key();
-  GVariant* good = call_message(key.c_str(), "{\"a\":1}");
+  GVariant* good = call_message(key, "{\"a\":1}");
   auto call = fw::read_call_message(good, key);
   ASSERT_TRUE(call.ok()) << call.error();
   EXPECT_EQ(call->origin, "https://app.vesko.test");
@@ -183,31 +191,49 @@ TEST(CallMessage, KeyFirstThenMembers) {
   EXPECT_EQ(call->body, "{\"a\":1}");
   g_variant_unref(good);
 
-  const guint8 raw[] = {1, 0, 2};
-  GVariant* members[] = {g_variant_new_string(key.c_str()), g_variant_new_string("null"), g_variant_new_string(""),
-                         g_variant_new_string("c"), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, raw, 3, 1)};
-  GVariant* bytes = g_variant_ref_sink(g_variant_new_tuple(members, 5));
+  // A command name with line feeds and digits in it, and a byte body with NUL bytes.
+  const std::string raw("\x01\0\n2", 4);
+  GVariant* bytes = call_message(key, raw, true, "a\n12\nb");
   auto bytes_call = fw::read_call_message(bytes, key);
   ASSERT_TRUE(bytes_call.ok());
   EXPECT_TRUE(bytes_call->bytes);
-  EXPECT_EQ(bytes_call->body, std::string_view(reinterpret_cast<const char*>(raw), 3));
+  EXPECT_EQ(bytes_call->cmd, "a\n12\nb");
+  EXPECT_EQ(bytes_call->body, raw);
   g_variant_unref(bytes);
+
+  GVariant* empty = call_message(key, "", false, "");
+  auto empty_call = fw::read_call_message(empty, key);
+  ASSERT_TRUE(empty_call.ok());
+  EXPECT_EQ(empty_call->cmd, "");
+  EXPECT_EQ(empty_call->body, "");
+  g_variant_unref(empty);
 }
 
 TEST(CallMessage, ForgedAndMalformedAreRefusedBeforeTheBody) {
   const std::string key = fw::make_invoke_key();
   const std::string deep = nested(1000000);
+  const std::string rest = "https://app.vesko.test\nhttps://app.vesko.test/app\nJ1\nc{}";
   struct Case {
     GVariant* message;
     const char* expect;
   };
   const Case cases[] = {
-      {call_message("guessed", deep.c_str()), "invalid invoke key"},
-      {call_message("", deep.c_str()), "invalid invoke key"},
-      {call_message((key + "0").c_str(), "{}"), "invalid invoke key"},
-      {g_variant_ref_sink(g_variant_new("(ssss)", key.c_str(), "null", "", "c")), "malformed call"},
-      {g_variant_ref_sink(g_variant_new("(s)", key.c_str())), "malformed call"},
-      {g_variant_ref_sink(g_variant_new_string(key.c_str())), "malformed call"},
+      {call_message("guessed", deep), "invalid invoke key"},
+      {call_message("", deep), "invalid invoke key"},
+      {call_message(key + "0", "{}"), "invalid invoke key"},
+      {call_message(key.substr(1), "{}"), "invalid invoke key"},
+      {bytes_message(key), "invalid invoke key"},  // no line feed after the key
+      {bytes_message(""), "invalid invoke key"},
+      {bytes_message(key + "\n"), "malformed call"},
+      {bytes_message(key + "\nnull\n"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nX1\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ2\nc"), "malformed call"},  // longer than what follows
+      {bytes_message(key + "\nnull\n\nJ-1\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ99999999999\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ1\n\xff"), "malformed call"},  // not UTF-8
+      {g_variant_ref_sink(g_variant_new("(ss)", key.c_str(), rest.c_str())), "malformed call"},
+      {g_variant_ref_sink(g_variant_new_string((key + "\n" + rest).c_str())), "malformed call"},
       {nullptr, "malformed call"},
   };
   for (const auto& c : cases) {
