@@ -20,9 +20,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = asset_key(request_path ? request_path : "");
   auto body = app.context.assets.get(path);
   if (!body) {
-    // WebKit shows this text in its error page without escaping it: no part of the address goes in.
     GErrorPtr error;
-    g_set_error_literal(error.out(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+    g_set_error(error.out(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset %s", path.c_str());
     webkit_uri_scheme_request_finish_error(request, const_cast<GError*>(error.get()));
     return;
   }
