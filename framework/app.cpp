@@ -2,9 +2,9 @@
 #include "framework/app.h"
 
 #include "framework/app_state.h"
+#include "framework/bridge.h"
 #include "framework/bridge_protocol.h"
 #include "framework/invoke_key.h"
-#include "framework/page_scripts.h"
 #include "framework/web_context.h"
 
 #include <cstdio>
@@ -76,9 +76,7 @@ void emit_on_main(AppState& app, const std::string& event, const Json& payload, 
     auto window = app.window_by_view(view);
     if (!window || !window->webview) continue;
     if (target_label && window->label != *target_label) continue;
-    std::string script = deliver_script(encode_event(event, payload, handlers));
-    webkit_web_view_evaluate_javascript(window->webview, script.c_str(), static_cast<gssize>(script.size()),
-                                        kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+    send_event(window->webview, encode_event(event, payload, handlers));
   }
 }
 
@@ -167,18 +165,25 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
+Builder& Builder::web_extension_directory(std::string dir) {
+  extension_dir_ = std::move(dir);
+  return *this;
+}
+
 Builder& Builder::setup(SetupStep step) {
   setup_ = std::move(step);
   return *this;
 }
 
 Result<App> Builder::build(config::AppContext context) {
+  auto extension_dir = extension_dir_.empty() ? find_web_extension_dir() : Result<std::string>(extension_dir_);
+  if (!extension_dir) return err(extension_dir.error());
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot initialise GTK (no display?)");
   auto app = std::make_shared<AppState>(std::move(context));
   app->handler = std::move(handler_);
   app->setup = std::move(setup_);
   app->invoke_key = key_;
-  app->page_api_script = page_api_script(key_);
+  app->web_extension_dir = std::move(*extension_dir);
   app->main_thread = std::this_thread::get_id();
   app->main_context = g_main_context_default();
   app->loop = g_main_loop_new(app->main_context, FALSE);

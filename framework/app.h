@@ -199,10 +199,14 @@ class Builder {
   Builder();  // a fresh random invoke key for this process
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupStep step);
+  // Where the page bridge's web process extension is, in place of the directory beside the program or
+  // where it is installed (for programs of the build tree that are not the application's).
+  Builder& web_extension_directory(std::string dir);
   Result<App> build(config::AppContext context);
 
  private:
   std::string key_;
+  std::string extension_dir_;
   InvokeHandler handler_;
   SetupStep setup_;
 };

@@ -3,6 +3,7 @@
 
 #include "config/app_context.h"
 #include "framework/app.h"
+#include "framework/caller_origin.h"
 #include "framework/gobject_ptr.h"
 #include "framework/listener_registry.h"
 #include "framework/thread_pool.h"
@@ -18,6 +19,11 @@
 
 namespace fw {
 
+struct CallerCache {
+  std::string origin_text, address;
+  PageOrigin origin;
+};
+
 struct WindowState {
   std::string label;
   uint64_t view_id = 0;
@@ -32,8 +38,8 @@ struct WindowState {
   int clears_in_progress = 0;          // navigation waits behind a clear of the website data
   std::optional<std::string> deferred_uri;
   std::vector<std::function<void(WindowEvent)>> event_listeners;
-  // The last origin text the bridge saw from this web view, worked out.
-  std::optional<std::pair<std::string, config::CallerOrigin>> last_origin;
+  // The last calling document the bridge saw from this web view, worked out.
+  std::optional<CallerCache> last_caller;
 };
 
 struct AppState {
@@ -43,7 +49,7 @@ struct AppState {
   InvokeHandler handler;
   SetupStep setup;
   std::string invoke_key;
-  std::string page_api_script;  // with the key written in
+  std::string web_extension_dir;  // where the page bridge's web process extension is
   std::thread::id main_thread;
   GMainContext* main_context = nullptr;
   std::atomic<bool> loop_gone{false};

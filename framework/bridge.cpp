@@ -1,10 +1,10 @@
 #include "framework/bridge.h"
 
 #include "framework/bridge_protocol.h"
-#include "framework/caller_origin.h"
+#include "framework/bridge_wire.h"
 #include "framework/core_commands.h"
-#include "framework/invoke_key.h"
-#include "framework/page_scripts.h"
+
+#include <cstring>
 
 namespace fw {
 
@@ -12,94 +12,111 @@ namespace {
 
 using WindowRef = std::shared_ptr<WindowState>;
 
-// The reply object of one script message; answered on the main thread, at most once.
+// The user message of one call; its reply goes back on the main thread, at most once.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(GObjectPtr<JSCContext>::retain(context)) {}
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() { webkit_script_message_reply_unref(reply_); }
-  void send(const std::string& text) {
-    auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context_.get(), text.c_str()));
-    webkit_script_message_reply_return_value(reply_, value.get());
+  explicit PendingReply(WebKitUserMessage* message) : message_(GObjectPtr<WebKitUserMessage>::retain(message)) {}
+  void send(bool ok, const std::string& text) {
+    // The reply is floating: sending it takes it.
+    GVariant* members[] = {g_variant_new_boolean(ok), g_variant_new_string(text.c_str())};
+    webkit_user_message_send_reply(message_.get(),
+                                   webkit_user_message_new(wire::kAnswerMessage, g_variant_new_tuple(members, 2)));
   }
+  void send(const CommandResult& result) { send(result.ok, answer_text(result)); }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  GObjectPtr<JSCContext> context_;
+  GObjectPtr<WebKitUserMessage> message_;
 };
 
 void answer_from_any_thread(const std::weak_ptr<AppState>& weak_app, std::shared_ptr<PendingReply> reply,
-                            std::string text) {
+                            CommandResult result) {
   auto app = weak_app.lock();
   if (!app) return;
   if (app->on_main_thread()) {
-    reply->send(text);
+    reply->send(result);
     return;
   }
-  app->post([reply = std::move(reply), text = std::move(text)] { reply->send(text); });
+  app->post([reply = std::move(reply), result = std::move(result)] { reply->send(result); });
 }
 
 bool is_core_key(std::string_view cmd) { return cmd.substr(0, 7) == "plugin:"; }
 
-const config::CallerOrigin& origin_of(WindowState& window, std::string_view origin_text) {
-  // A page calls from the same origin over and over: keep the last one worked out.
-  if (!window.last_origin || window.last_origin->first != origin_text)
-    window.last_origin.emplace(std::string(origin_text), caller_origin_from(origin_text));
-  return window.last_origin->second;
+config::CallerOrigin for_grant(const PageOrigin& origin) {
+  config::CallerOrigin out;
+  out.local = origin.kind == PageOrigin::Kind::Local;
+  if (origin.kind == PageOrigin::Kind::Remote) {
+    out.scheme = origin.scheme;
+    out.host = origin.host;
+    out.port = origin.port;
+  }
+  return out;
 }
 
-void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, RelayCall relayed,
-                 std::shared_ptr<PendingReply> reply) {
-  const uint64_t id = relayed.id;
-  if (auto why = refusal(*app, *window, relayed.cmd, relayed.key, relayed.origin)) {
-    reply->send(encode_answer(id, CommandResult::failure(std::move(*why))));
-    return;
-  }
-  const bool core = is_core_key(relayed.cmd);
-  std::string cmd = relayed.cmd;  // the handler may move the call away
-  Invoke call{std::move(relayed.cmd), std::move(relayed.payload),
+void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, std::string cmd,
+                 std::variant<Json, std::string> payload, std::shared_ptr<PendingReply> reply) {
+  const bool core = is_core_key(cmd);
+  std::string name = cmd;  // the handler may move the call away
+  Invoke call{std::move(cmd), std::move(payload),
               window->window ? std::optional<WindowHandle>(WindowHandle(window)) : std::nullopt, AppHandle(app),
-              Resolver([weak_app = std::weak_ptr<AppState>(app), reply = std::move(reply),
-                        id](CommandResult result) mutable {
-                answer_from_any_thread(weak_app, std::move(reply), encode_answer(id, result));
+              Resolver([weak_app = std::weak_ptr<AppState>(app), reply = std::move(reply)](CommandResult result) mutable {
+                answer_from_any_thread(weak_app, std::move(reply), std::move(result));
               })};
   if (core) {
     auto result = serve_core_command(app, window, call);
-    call.resolver.resolve(result ? std::move(*result) : CommandResult::failure("Command " + cmd + " not found"));
+    call.resolver.resolve(result ? std::move(*result) : CommandResult::failure("Command " + name + " not found"));
     return;
   }
   bool served = false;
   try {
     served = app->handler && app->handler(call);
   } catch (const std::exception& e) {
-    call.resolver.resolve(CommandResult::failure("Command " + cmd + " failed: " + e.what()));
+    call.resolver.resolve(CommandResult::failure("Command " + name + " failed: " + e.what()));
     return;
   } catch (...) {
-    call.resolver.resolve(CommandResult::failure("Command " + cmd + " failed"));
+    call.resolver.resolve(CommandResult::failure("Command " + name + " failed"));
     return;
   }
-  if (!served) call.resolver.resolve(CommandResult::failure("Command " + cmd + " not found"));
+  if (!served) call.resolver.resolve(CommandResult::failure("Command " + name + " not found"));
 }
 
-gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+// One call from the page API. The key is checked before anything else of the message is read.
+void serve_call(const std::shared_ptr<AppState>& app, const WindowRef& window, WebKitUserMessage* message) {
+  auto reply = std::make_shared<PendingReply>(message);
+  auto call = read_call_message(webkit_user_message_get_parameters(message), app->invoke_key);
+  if (!call) {
+    reply->send(false, call.error());
+    return;
+  }
+  std::string cmd(call->cmd);
+  const PageOrigin& origin = caller_origin(*app, *window, call->origin, call->address);
+  if (auto why = refusal(*app, *window, cmd, origin)) {
+    reply->send(false, *why);
+    return;
+  }
+  std::variant<Json, std::string> payload;
+  if (call->bytes) {
+    payload = std::string(call->body);
+  } else {
+    auto args = parse_call_arguments(cmd, call->body);
+    if (!args) {
+      reply->send(false, args.error());
+      return;
+    }
+    payload = std::move(*args);
+  }
+  handle_call(app, window, std::move(cmd), std::move(payload), std::move(reply));
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (std::strcmp(webkit_user_message_get_name(message), wire::kCallMessage) != 0) return FALSE;
   const WindowRef& window = *static_cast<WindowRef*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   try {
     auto app = window->app.lock();
-    if (!app || !jsc_value_is_string(value)) {
-      pending->send("{}");
+    if (!app) {
+      PendingReply(message).send(false, "the application is gone");
       return TRUE;
     }
-    auto text = GCharPtr::adopt(jsc_value_to_string(value));
-    RelayParse parsed = parse_relay_message(text.get() ? text.get() : "");
-    if (!parsed.call) {
-      pending->send(parsed.id ? encode_answer(*parsed.id, CommandResult::failure(parsed.error)) : "{}");
-      return TRUE;
-    }
-    handle_call(app, window, std::move(*parsed.call), std::move(pending));
+    serve_call(app, window, message);
   } catch (const std::exception& e) {
     g_warning("invoke bridge: %s", e.what());
   } catch (...) {
@@ -112,21 +129,35 @@ void drop_window_ref(gpointer data, GClosure*) { std::unique_ptr<WindowRef> owne
 
 }  // namespace
 
-std::optional<std::string> refusal(const AppState& app, WindowState& window, std::string_view cmd,
-                                   std::string_view key, std::string_view origin_text) {
-  if (!invoke_key_matches(app.invoke_key, key)) return std::string("invalid invoke key");
-  const config::CallerOrigin& origin = origin_of(window, origin_text);
+const PageOrigin& caller_origin(const AppState& app, WindowState& window, std::string_view origin_text,
+                                std::string_view address) {
+  // A page calls from the same document over and over: keep the last one worked out.
+  auto& last = window.last_caller;
+  if (!last || last->origin_text != origin_text || last->address != address) {
+    auto exists = [&app](std::string_view key) { return app.context.assets.get(key).has_value(); };
+    last.emplace(CallerCache{std::string(origin_text), std::string(address), page_origin_of(origin_text, address, exists)});
+  }
+  return last->origin;
+}
+
+std::optional<std::string> refusal(const AppState& app, const WindowState& window, std::string_view cmd,
+                                   const PageOrigin& origin) {
   const auto& grant = app.context.grant;
-  if (!is_core_key(cmd) && origin.local && !grant.checks_app_commands) return std::nullopt;
-  if (!grant.admits(cmd, window.label, window.label, origin))
+  if (!is_core_key(cmd) && origin.kind == PageOrigin::Kind::Local && !grant.checks_app_commands) return std::nullopt;
+  if (!grant.admits(cmd, window.label, window.label, for_grant(origin)))
     return "Command " + std::string(cmd) + " not allowed by ACL";
   return std::nullopt;
 }
 
-void connect_invoke_bridge(WebKitUserContentManager* content, const std::shared_ptr<WindowState>& window) {
-  std::string signal = std::string("script-message-with-reply-received::") + kInvokeHandler;
-  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(&on_invoke_message),
+void connect_invoke_bridge(WebKitWebView* webview, const std::shared_ptr<WindowState>& window) {
+  g_signal_connect_data(webview, "user-message-received", G_CALLBACK(&on_user_message),
                         std::make_unique<WindowRef>(window).release(), &drop_window_ref, GConnectFlags(0));
+}
+
+void send_event(WebKitWebView* webview, const std::string& event_text) {
+  webkit_web_view_send_message_to_page(
+      webview, webkit_user_message_new(wire::kEventMessage, g_variant_new("(s)", event_text.c_str())), nullptr,
+      nullptr, nullptr);
 }
 
 }  // namespace fw

@@ -1,46 +1,48 @@
-// The texts that travel between the relay script and the native side.
-//
-// Call (relay -> native): one string, "T" or "F" (top frame or not), the frame's location.origin,
-// a line feed, then the page API's JSON envelope
-//   {"id": <call id>, "cmd": <name>, "key": <invoke key>, "args": <JSON value>}
-// or, for a raw byte body, "bytes": <base64> in place of "args".
-//
-// Answer (native -> relay -> page API): a JSON text, {"id": N, "ok": <value>} or {"id": N, "err": <text>};
-// an event delivery is {"event": <name>, "payload": <value>, "handlers": [ids]}.
+// The texts of the invoke bridge: a call's JSON arguments as they arrive from the web process
+// extension, and the answers and events that go back (the messages themselves: bridge_wire.h).
 #pragma once
 
 #include "framework/app.h"
 
+#include <glib.h>
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace fw {
 
-struct RelayCall {
-  bool top_frame = false;
-  std::string origin;
-  uint64_t id = 0;
-  std::string cmd;
-  std::string key;
-  std::variant<Json, std::string> payload;  // JSON arguments ({} when absent), or the decoded byte body
+// The members of one call message, read only after its key matched. The texts live as long as the message.
+struct CallMessage {
+  std::string_view origin;   // the calling document's serialized origin ("null" when opaque)
+  std::string_view address;  // its URL
+  std::string_view cmd;
+  bool bytes = false;        // a raw byte body rather than JSON arguments
+  std::string_view body;     // the JSON text of the arguments, or the bytes
 };
 
-struct RelayParse {
-  std::optional<uint64_t> id;    // present whenever the sender can be answered
-  std::optional<RelayCall> call;  // absent when the message is malformed
-  std::string error;             // why, when it is
-};
+// Reads a call's parameters (bridge_wire.h). A message of another shape is "malformed call"; one whose
+// key is not `key` is "invalid invoke key", and nothing after its key is read.
+Result<CallMessage> read_call_message(GVariant* parameters, std::string_view key);
 
-RelayParse parse_relay_message(std::string_view text);
-// The same reading through a full JSON parse of the envelope; parse_relay_message gives its result
-// for every text (it reads the page API's own form more quickly).
-RelayParse parse_relay_message_generic(std::string_view text);
+// How deeply a call's arguments may nest arrays and objects. Nothing the bridge reads, copies or
+// writes recurses deeper than this: texts beyond it are refused before they are parsed.
+inline constexpr size_t kMaxArgumentNesting = 256;
 
-std::string encode_answer(uint64_t id, const CommandResult& result);
+// True when no array or object of the JSON text nests deeper than `limit` (strings are skipped, so
+// brackets inside them do not count). Reads the text once, without recursion; says nothing about
+// whether the text is valid JSON.
+bool json_nesting_within(std::string_view text, size_t limit);
+
+// A call's arguments from their JSON text: the value (an absent or null value is {}), or the page's
+// rejection text.
+Result<Json> parse_call_arguments(std::string_view cmd, std::string_view text);
+
+// What a page receives: the JSON text of a success value, or the rejection text (valid UTF-8 either way).
+std::string answer_text(const CommandResult& result);
+
+// {"event": <name>, "payload": <value>, "handlers": [ids]} for the page API's event delivery.
 std::string encode_event(std::string_view event, const Json& payload, const std::vector<uint64_t>& handlers);
 
 // A JSON text of a value, never throwing: invalid UTF-8 is replaced.

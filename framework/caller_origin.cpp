@@ -4,21 +4,31 @@
 
 namespace fw {
 
-config::CallerOrigin caller_origin_from(std::string_view origin_text) {
-  config::CallerOrigin origin;
-  if (origin_text.size() > kAssetScheme.size() + 3 && origin_text.substr(0, kAssetScheme.size()) == kAssetScheme &&
-      origin_text.substr(kAssetScheme.size(), 3) == "://") {
-    origin.local = true;
-    origin.scheme = std::string(kAssetScheme);
-    origin.host = std::string(origin_text.substr(kAssetScheme.size() + 3));
-    return origin;
-  }
+std::string asset_key(std::string_view request_path) {
+  if (request_path.empty() || request_path == "/") return "/index.html";
+  return std::string(request_path);
+}
+
+PageOrigin page_origin_of(std::string_view origin_text, std::string_view address,
+                          const std::function<bool(std::string_view)>& asset_exists) {
+  PageOrigin origin;
   if (origin_text.empty() || origin_text == "null") return origin;
   auto parsed = url::parse(origin_text);
-  // An origin is scheme, host and port only: anything more did not come from location.origin.
+  // A serialized origin is a scheme, a host and a port, nothing more.
   if (!parsed || !parsed->host || parsed->host->empty() || !parsed->username.empty() || !parsed->password.empty() ||
       parsed->query || parsed->fragment || !(parsed->path.empty() || parsed->path == "/"))
     return origin;
+  if (parsed->scheme == kAssetScheme) {
+    // Only a page that the asset scheme served from an existing asset is local: not another host of the
+    // scheme, and not the error page WebKit shows at a missing asset's address.
+    auto page = url::parse(address);
+    if (*parsed->host == kAssetHost && !parsed->port && page && page->scheme == kAssetScheme && page->host &&
+        *page->host == kAssetHost && !page->port && page->username.empty() && page->password.empty() &&
+        asset_exists(asset_key(page->path)))
+      origin.kind = PageOrigin::Kind::Local;
+    return origin;
+  }
+  origin.kind = PageOrigin::Kind::Remote;
   origin.scheme = parsed->scheme;
   origin.host = *parsed->host;
   origin.port = parsed->port;

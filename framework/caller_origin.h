@@ -1,17 +1,39 @@
-// The calling frame's origin, as its relay script reported it, turned into what the access check takes.
+// Where a call came from, as the framework reports it to the access check: the calling document's
+// own origin, which the web process extension reads natively from the top frame's document.
 #pragma once
 
-#include "config/access_grant.h"
-
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace fw {
 
-// The URI scheme that serves the embedded assets.
+// The URI scheme that serves the embedded assets, and the one host it serves them from.
 inline constexpr std::string_view kAssetScheme = "vesko-asset";
+inline constexpr std::string_view kAssetHost = "localhost";
 
-// `origin_text` is the frame's `location.origin`. Our asset scheme gives a local caller; an opaque
-// origin ("null") or anything that does not parse gives a caller that no origin pattern admits.
-config::CallerOrigin caller_origin_from(std::string_view origin_text);
+struct PageOrigin {
+  enum class Kind {
+    Opaque,  // a sandboxed document, or anything not an origin: matches no grant
+    Local,   // an existing embedded asset, served from the asset scheme's own host
+    Remote,
+  };
+  Kind kind = Kind::Opaque;
+  std::string scheme;            // Remote: lower case
+  std::string host;              // Remote: as the URL parser writes it
+  std::optional<uint16_t> port;  // Remote: absent for the scheme's default port
+
+  bool operator==(const PageOrigin&) const = default;
+};
+
+// The asset key that the asset scheme serves for a request path ("" and "/" are the index page).
+std::string asset_key(std::string_view request_path);
+
+// `origin_text` is the document's serialized origin ("null" when opaque), `address` its URL;
+// `asset_exists` tells whether an asset key names an embedded asset.
+PageOrigin page_origin_of(std::string_view origin_text, std::string_view address,
+                          const std::function<bool(std::string_view)>& asset_exists);
 
 }  // namespace fw

@@ -1,8 +1,12 @@
 #include "framework/web_context.h"
 
+#include "framework/bridge_wire.h"
 #include "framework/caller_origin.h"
+#include "framework/page_scripts.h"
 
 #include <gio/gio.h>
+
+#include <filesystem>
 
 namespace fw {
 
@@ -12,8 +16,8 @@ constexpr const char kDefaultIdentifier[] = "io.vesko.desktop.satellites";
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const AppState& app = *static_cast<const AppState*>(data);
-  std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
-  if (path.empty() || path == "/") path = "/index.html";
+  const char* request_path = webkit_uri_scheme_request_get_path(request);
+  std::string path = asset_key(request_path ? request_path : "");
   auto body = app.context.assets.get(path);
   if (!body) {
     GErrorPtr error;
@@ -51,6 +55,20 @@ const char* asset_mime_type(std::string_view path) {
   return "application/octet-stream";
 }
 
+Result<std::string> find_web_extension_dir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  std::vector<fs::path> candidates;
+  if (!ec) candidates.push_back(program.parent_path() / FW_WEB_EXTENSION_SUBDIR);
+  candidates.emplace_back(FW_WEB_EXTENSION_INSTALL_DIR);
+  for (const auto& dir : candidates)
+    if (fs::is_regular_file(dir / FW_WEB_EXTENSION_FILE, ec)) return dir.string();
+  std::string looked;
+  for (const auto& dir : candidates) looked += (looked.empty() ? "" : ", ") + dir.string();
+  return err("the web process extension " FW_WEB_EXTENSION_FILE " is in none of " + looked);
+}
+
 std::string asset_uri(std::string_view path) {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   std::string uri(kAssetScheme);
@@ -76,6 +94,11 @@ GObjectPtr<WebKitWebContext> make_web_context(AppState& app) {
   webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), &serve_asset, &app, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context.get()),
                                                         scheme.c_str());
+  // Every web process of this context loads the page bridge, with the key it adds to each call.
+  webkit_web_context_set_web_extensions_directory(context.get(), app.web_extension_dir.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context.get(), g_variant_new(wire::kInitType, app.invoke_key.c_str(), kPageApiGlobal,
+                                   static_cast<gboolean>(app.context.config.global_page_api)));
   return context;
 }
 

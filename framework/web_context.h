@@ -9,6 +9,10 @@ namespace fw {
 // Main thread. `app` outlives the context (it owns it).
 GObjectPtr<WebKitWebContext> make_web_context(AppState& app);
 
+// The directory of the page bridge's web process extension: beside the program (its build tree),
+// else where it is installed; an error naming both when neither holds it.
+Result<std::string> find_web_extension_dir();
+
 // The address of a packaged asset, e.g. "index.html" -> "vesko-asset://localhost/index.html".
 std::string asset_uri(std::string_view path);
 

@@ -2,7 +2,6 @@
 #include "framework/app_state.h"
 #include "framework/bridge.h"
 #include "framework/core_state.h"
-#include "framework/page_scripts.h"
 #include "framework/web_context.h"
 
 #include <cmath>
@@ -84,14 +83,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   }
 }
 
-void add_script(WebKitUserContentManager* content, const std::string& source, bool top_frame_only,
-                const char* world) {
+void add_script(WebKitUserContentManager* content, const std::string& source, bool top_frame_only) {
   auto frames = top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
   WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                               world, nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                     nullptr);
+      webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -173,13 +168,10 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
     app->windows.emplace(options.label, s);
   }
 
-  // One content manager per web view: the relay in our world, the page API, then the caller's scripts.
+  // One content manager per web view, with the caller's scripts. The page API is the web process
+  // extension's: it is in the top frame before any of these run.
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  add_script(content.get(), relay_script(), false, kBridgeWorld);
-  if (app->context.config.global_page_api) add_script(content.get(), app->page_api_script, true, nullptr);
-  for (const auto& script : options.init_scripts) add_script(content.get(), script.source, script.main_frame_only, nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kInvokeHandler, kBridgeWorld);
-  connect_invoke_bridge(content.get(), s);
+  for (const auto& script : options.init_scripts) add_script(content.get(), script.source, script.main_frame_only);
 
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->web_context.get(),
                                                "user-content-manager", content.get(), nullptr));
@@ -197,6 +189,7 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
   }
   GtkWidget* content_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(content_box), GTK_WIDGET(webview), TRUE, TRUE, 0);
+  connect_invoke_bridge(webview, s);
   gtk_container_add(GTK_CONTAINER(window), content_box);
   s->window = GTK_WINDOW(window);
   s->content = GTK_BOX(content_box);

@@ -1,6 +1,7 @@
 // Round trips per second of `vesko_app_ready` from page JavaScript through the whole invoke bridge
-// (page API, relay in our world, key and access checks, the command handler, the answer back), against
-// a bare script message with reply in the same web view (the floor), in one run.
+// (the page API of the web process extension, the calling document's origin, key and access checks,
+// the command handler, the answer back), against a bare script message with reply in the same web view
+// (the floor), in one run. Every call is awaited before the next one starts.
 //
 // Three loops alternate in short blocks, their order turning each round, so that the load of a shared
 // machine hits all alike:
@@ -14,6 +15,7 @@
 //   CALLS per block (200), ROUNDS of three blocks (40). ARG_BYTES > 0 sends a string argument of that
 //   many bytes with every bridge call (the floor posts the same string), to see what carrying a large
 //   argument costs.
+// The last line is the shell's rate over the floor's, over all calls: "shell / floor <ratio>".
 #include "dispatcher.h"
 #include "init_scripts.h"
 #include "panel.h"
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 
   auto built = fw::Builder()
+                   .web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR)
                    .invoke_handler([](fw::Invoke& call) {
                      if (g_real_handler) return shell::app_invoke_handler(call);
                      if (call.cmd != "vesko_app_ready") return false;
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
               floor.total_ms / shell.total_ms);
   print_ratio("stand-in", stand_in_ratios);
   print_ratio("shell", shell_ratios);
+  std::printf("shell / floor %.3f\n", floor.total_ms / shell.total_ms);
   std::filesystem::remove_all(home);
   std::fflush(nullptr);
   _exit(0);

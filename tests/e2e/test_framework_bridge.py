@@ -1,23 +1,23 @@
 """The framework's invoke bridge in the real shell: refusals and unknown names, core commands, events,
-the page world's view of the bridge, and sub-frames of other origins, which have no page API and cannot
-call without the key; the web context keeps its data under the application identifier."""
+the page world's view of the bridge, and sub-frames of other origins, which have no page API and no
+other way to call; the web context keeps its data under the application identifier."""
 import os
 
 import harness
 
-# A call made by hand, as a page script without the page API would make it.
+# A call made by hand, as a page script without the page API would make it; nothing takes it.
 FORGED_CALL = r"""
 const forged = () => new Promise((resolve) => {
-  addEventListener('vesko:answer', (e) => { const m = JSON.parse(e.detail); if (m.id === 4242) resolve(m); }, true);
+  addEventListener('vesko:answer', (e) => resolve({answer: e.detail}), true);
   document.dispatchEvent(new CustomEvent('vesko:call', {cancelable: true,
     detail: JSON.stringify({id: 4242, cmd: 'vesko_app_ready', key: 'guessed', args: {}})}));
-  setTimeout(() => resolve({timeout: true}), 5000);
+  setTimeout(() => resolve({timeout: true}), 1000);
 });
 """
 
 FRAME_PAGE = harness.page(FORGED_CALL + r"""
 report({kind: 'frame', origin: location.origin, api: typeof window.__VESKO_SHELL__,
-        handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskoInvoke),
+        handler: typeof window.webkit,
         forged: await forged()});
 """)
 
@@ -37,7 +37,7 @@ report({kind: 'top',
         windows: await settle(invoke('plugin:window|list_windows')),
         missing_arg: await settle(invoke('tts_speak', {})),
         events: got,
-        handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskoInvoke),
+        handler: typeof window.webkit,
         forged: await forged()});
 for (const src of ['https://sat.vesko.test/fw-frame', 'https://vesko.test/fw-frame']) {
   const f = document.createElement('iframe');
@@ -63,7 +63,7 @@ class FrameworkBridgeTest(harness.ShellTestCase):
                          "invalid args `text` for command `tts_speak`: command tts_speak missing required key text"})
         self.assertEqual(top["events"], [{"event": "fw-test", "payload": {"n": 1}}])
         self.assertEqual(top["handler"], "undefined")
-        self.assertEqual(top["forged"], {"id": 4242, "err": "invalid invoke key"})
+        self.assertEqual(top["forged"], {"timeout": True})
 
         frames = {}
         for _ in range(2):
@@ -73,7 +73,7 @@ class FrameworkBridgeTest(harness.ShellTestCase):
             frame = frames[origin]
             self.assertEqual(frame["api"], "undefined", origin)
             self.assertEqual(frame["handler"], "undefined", origin)
-            self.assertEqual(frame["forged"], {"id": 4242, "err": "invalid invoke key"}, origin)
+            self.assertEqual(frame["forged"], {"timeout": True}, origin)
 
     def test_web_data_lives_under_the_application_identifier(self):
         self.server.set_page("/app/satellites", harness.page(

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   auto home = fwtest::make_test_home("fw-core-test");
   if (!home) return 1;
   g_home = *home;
-  auto built = fw::Builder().build(test_app_context());
+  auto built = fw::Builder().web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR).build(test_app_context());
   if (!built.ok()) {
     fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
     return 1;

@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   auto built = fw::Builder()
+                   .web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR)
                    .setup([mode](fw::AppHandle& app) -> fw::Result<void> {
                      if (mode == "setup-fails") return fw::err("no main window");
                      if (mode == "exit-in-setup") {

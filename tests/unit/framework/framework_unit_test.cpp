@@ -1,10 +1,11 @@
-// The framework's pure parts: argument taking, the invoke key, the relay message, the caller origin,
+// The framework's pure parts: argument taking, the invoke key, call arguments, the caller origin,
 // the listener registry, the path helpers and the refusal of calls before any command runs.
 #include "config/app_context.h"
 #include "framework/app_state.h"
 #include "framework/args.h"
 #include "framework/bridge.h"
 #include "framework/bridge_protocol.h"
+#include "framework/bridge_wire.h"
 #include "framework/caller_origin.h"
 #include "framework/invoke_key.h"
 #include "framework/listener_registry.h"
@@ -158,217 +159,210 @@ TEST(InvokeKey, MatchesOnlyTheExactKey) {
   EXPECT_FALSE(fw::invoke_key_matches("", ""));  // no key configured admits nothing
 }
 
-// ---- relay message ------------------------------------------------------------------------------
+// ---- call arguments -----------------------------------------------------------------------------
 
-TEST(RelayMessage, ParsesACall) {
-  auto p = fw::parse_relay_message("Thttps://app.vesko.test\n{\"id\":7,\"cmd\":\"tts_speak\",\"key\":\"k\",\"args\":{\"text\":\"hi\"}}");
-  ASSERT_TRUE(p.call) << p.error;
-  EXPECT_TRUE(p.call->top_frame);
-  EXPECT_EQ(p.call->origin, "https://app.vesko.test");
-  EXPECT_EQ(p.call->id, 7u);
-  EXPECT_EQ(p.call->cmd, "tts_speak");
-  EXPECT_EQ(p.call->key, "k");
-  EXPECT_EQ(std::get<Json>(p.call->payload), args(R"({"text":"hi"})"));
+std::string nested(size_t depth, const std::string& inner = "1") {
+  std::string text;
+  for (size_t i = 0; i < depth; ++i) text += i % 2 ? "{\"k\":" : "[";
+  text += inner;
+  for (size_t i = depth; i-- > 0;) text += i % 2 ? "}" : "]";
+  return text;
 }
 
-TEST(RelayMessage, SubFrameAbsentArgsAndBytes) {
-  auto p = fw::parse_relay_message("Fnull\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\"}");
-  ASSERT_TRUE(p.call);
-  EXPECT_FALSE(p.call->top_frame);
-  EXPECT_EQ(p.call->origin, "null");
-  EXPECT_EQ(std::get<Json>(p.call->payload), Json::object());
-  auto b = fw::parse_relay_message("Tvesko-asset://localhost\n{\"id\":2,\"cmd\":\"x\",\"key\":\"k\",\"bytes\":\"AQID\"}");
-  ASSERT_TRUE(b.call);
-  EXPECT_EQ(std::get<std::string>(b.call->payload), std::string("\x01\x02\x03"));
+GVariant* bytes_message(const std::string& bytes) {
+  return g_variant_ref_sink(
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1));
 }
 
-TEST(RelayMessage, MalformedTable) {
+GVariant* call_message(const std::string& key, const std::string& body, bool bytes = false,
+                       const std::string& cmd = "c") {
+  return bytes_message(fw::wire::call_head(key, "https://app.vesko.test", "https://app.vesko.test/app", bytes, cmd) +
+                       body);
+}
+
+TEST(CallMessage, KeyFirstThenMembers) {
+  const std::string key = fw::make_invoke_key();
+  GVariant* good = call_message(key, "{\"a\":1}");
+  auto call = fw::read_call_message(good, key);
+  ASSERT_TRUE(call.ok()) << call.error();
+  EXPECT_EQ(call->origin, "https://app.vesko.test");
+  EXPECT_EQ(call->address, "https://app.vesko.test/app");
+  EXPECT_EQ(call->cmd, "c");
+  EXPECT_FALSE(call->bytes);
+  EXPECT_EQ(call->body, "{\"a\":1}");
+  g_variant_unref(good);
+
+  // A command name with line feeds and digits in it, and a byte body with NUL bytes.
+  const std::string raw("\x01\0\n2", 4);
+  GVariant* bytes = call_message(key, raw, true, "a\n12\nb");
+  auto bytes_call = fw::read_call_message(bytes, key);
+  ASSERT_TRUE(bytes_call.ok());
+  EXPECT_TRUE(bytes_call->bytes);
+  EXPECT_EQ(bytes_call->cmd, "a\n12\nb");
+  EXPECT_EQ(bytes_call->body, raw);
+  g_variant_unref(bytes);
+
+  GVariant* empty = call_message(key, "", false, "");
+  auto empty_call = fw::read_call_message(empty, key);
+  ASSERT_TRUE(empty_call.ok());
+  EXPECT_EQ(empty_call->cmd, "");
+  EXPECT_EQ(empty_call->body, "");
+  g_variant_unref(empty);
+}
+
+TEST(CallMessage, ForgedAndMalformedAreRefusedBeforeTheBody) {
+  const std::string key = fw::make_invoke_key();
+  const std::string deep = nested(1000000);
+  const std::string rest = "https://app.vesko.test\nhttps://app.vesko.test/app\nJ1\nc{}";
   struct Case {
-    const char* text;
-    std::optional<uint64_t> id;  // whether the sender can still be answered
+    GVariant* message;
+    const char* expect;
   };
   const Case cases[] = {
-      {"", std::nullopt},
-      {"X\n{}", std::nullopt},
-      {"Thttps://a", std::nullopt},                                 // no envelope
-      {"T\nnot json", std::nullopt},
-      {"T\n{\"id\":3,\"cmd\":\"x\",\"args\":{\"a\":\"\\ud800\"}}", 3},  // lone surrogate: not JSON here
-      {"T\n{\"id\":-1,\"cmd\":\"x\"}", std::nullopt},
-      {"T\n{\"cmd\":\"x\"}", std::nullopt},
-      {"T\n{\"id\":4,\"cmd\":5}", 4},
-      {"T\n{\"id\":5}", 5},
-      {"T\n{\"id\":6,\"cmd\":\"x\",\"bytes\":\"@@\"}", 6},
-      {"T\n{\"id\":8,\"cmd\":\"x\",\"bytes\":12}", 8},
+      {call_message("guessed", deep), "invalid invoke key"},
+      {call_message("", deep), "invalid invoke key"},
+      {call_message(key + "0", "{}"), "invalid invoke key"},
+      {call_message(key.substr(1), "{}"), "invalid invoke key"},
+      {bytes_message(key), "invalid invoke key"},  // no line feed after the key
+      {bytes_message(""), "invalid invoke key"},
+      {bytes_message(key + "\n"), "malformed call"},
+      {bytes_message(key + "\nnull\n"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nX1\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ2\nc"), "malformed call"},  // longer than what follows
+      {bytes_message(key + "\nnull\n\nJ-1\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ99999999999\nc"), "malformed call"},
+      {bytes_message(key + "\nnull\n\nJ1\n\xff"), "malformed call"},  // not UTF-8
+      {g_variant_ref_sink(g_variant_new("(ss)", key.c_str(), rest.c_str())), "malformed call"},
+      {g_variant_ref_sink(g_variant_new_string((key + "\n" + rest).c_str())), "malformed call"},
+      {nullptr, "malformed call"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    auto call = fw::read_call_message(c.message, key);
+    EXPECT_EQ(call.ok() ? std::string("accepted") : call.error(), c.expect);
+    if (c.message) g_variant_unref(c.message);
+  }
+}
+
+TEST(CallArguments, ParsedOrRefusedTable) {
+  const std::string too_deep = "invoke: the arguments of c nest deeper than 256 levels";
+  const std::string not_json = "invoke: the arguments of c are not valid JSON";
+  struct Case {
+    std::string text;
+    std::string expect;  // the value's JSON text, or the rejection
+    bool ok;
+  };
+  const Case cases[] = {
+      {"{\"text\":\"hi\"}", "{\"text\":\"hi\"}", true},
+      {"{}", "{}", true},
+      {"null", "{}", true},  // null arguments are none
+      {"[1,2]", "[1,2]", true},
+      {"\"x\"", "\"x\"", true},
+      {nested(256), nested(256), true},
+      {nested(257), too_deep, false},
+      {nested(1000000), too_deep, false},
+      {"[" + std::string(300, '{'), too_deep, false},  // refused before the parser sees it is broken
+      {"\"" + std::string(1000, '[') + "\"", "\"" + std::string(1000, '[') + "\"", true},  // brackets in a string
+      {"[\"\\\"" + std::string(300, '[') + "\"]", "[\"\\\"" + std::string(300, '[') + "\"]", true},
+      {"", not_json, false},
+      {"{", not_json, false},
+      {"{\"a\":1}x", not_json, false},
+      {std::string("{\"a\":\"\0\"}", 9), not_json, false},
+      {"{\"a\":\"\\ud800\"}", not_json, false},  // a lone surrogate
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    auto parsed = fw::parse_call_arguments("c", c.text);
+    ASSERT_EQ(parsed.ok(), c.ok) << (parsed ? parsed->dump() : parsed.error());
+    if (c.ok)
+      EXPECT_EQ(parsed->dump(), Json::parse(c.expect).dump());
+    else
+      EXPECT_EQ(parsed.error(), c.expect);
+  }
+}
+
+TEST(CallArguments, NestingCountTable) {
+  struct Case {
+    std::string text;
+    size_t limit;
+    bool within;
+  };
+  const Case cases[] = {
+      {"", 0, true},
+      {"1", 0, true},
+      {"[]", 0, false},
+      {"[]", 1, true},
+      {"[[]]", 1, false},
+      {"[][][]", 1, true},  // siblings do not add up
+      {"]]]][[", 1, false},  // closing brackets first do not make room
+      {"{\"a\":[{}]}", 3, true},
+      {"{\"a\":[{}]}", 2, false},
+      {"\"[[[[\"", 0, true},
+      {"\"\\\"[[\"", 0, true},
+      {"\"\\\\\"[", 0, false},  // an escaped backslash ends before the quote
+      {"\"unterminated [[", 0, true},
+      {"\"ends in a backslash\\", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto p = fw::parse_relay_message(c.text);
-    EXPECT_FALSE(p.call);
-    EXPECT_FALSE(p.error.empty());
-    EXPECT_EQ(p.id, c.id);
+    EXPECT_EQ(fw::json_nesting_within(c.text, c.limit), c.within);
   }
 }
 
-// The quick reading of the page API's own envelope must give what the full JSON parse gives.
-void expect_same_reading(const std::string& text) {
-  SCOPED_TRACE(text.size() > 300 ? text.substr(0, 300) + "..." : text);
-  fw::RelayParse quick = fw::parse_relay_message(text);
-  fw::RelayParse full = fw::parse_relay_message_generic(text);
-  EXPECT_EQ(quick.id, full.id);
-  EXPECT_EQ(quick.error, full.error);
-  ASSERT_EQ(quick.call.has_value(), full.call.has_value());
-  if (!quick.call) return;
-  EXPECT_EQ(quick.call->top_frame, full.call->top_frame);
-  EXPECT_EQ(quick.call->origin, full.call->origin);
-  EXPECT_EQ(quick.call->id, full.call->id);
-  EXPECT_EQ(quick.call->cmd, full.call->cmd);
-  EXPECT_EQ(quick.call->key, full.call->key);
-  ASSERT_EQ(quick.call->payload.index(), full.call->payload.index());
-  if (const auto* json = std::get_if<Json>(&quick.call->payload)) {
-    // Same value, same member order.
-    EXPECT_EQ(json->dump(), std::get<Json>(full.call->payload).dump());
-  } else {
-    EXPECT_EQ(std::get<std::string>(quick.call->payload), std::get<std::string>(full.call->payload));
-  }
-}
-
-std::string envelope(const std::string& tail, const std::string& id = "7", const std::string& cmd = "\"tts_speak\"",
-                     const std::string& key = "\"0a1b\"") {
-  return "Thttps://app.vesko.test\n{\"id\":" + id + ",\"cmd\":" + cmd + ",\"key\":" + key + tail;
-}
-
-TEST(RelayMessage, QuickReadingAgreesWithTheJsonParse) {
-  const std::string big(300000, 'Q');
-  const std::vector<std::string> texts = {
-      envelope(",\"args\":{}}"),
-      envelope(",\"args\":{\"text\":\"hi\",\"lang\":null,\"on\":true,\"off\":false}}"),
-      envelope(",\"args\":{\"data\":\"" + big + "\"}}"),
-      envelope(",\"args\":{\"data\":\"" + big + "\\n\"}}"),  // an escape far in
-      envelope(",\"args\":{\"text\":\"caf\xc3\xa9\"}}"),        // beyond ASCII: checked by the parser
-      envelope(",\"args\":{\"text\":\"bad \xff\"}}"),           // not UTF-8
-      envelope(",\"args\":{\"text\":\"tab\there\"}}"),          // a raw control character
-      envelope(",\"args\":{\"total\":12,\"f\":\"x\"}}"),
-      envelope(",\"args\":{\"a\":\"1\",\"a\":\"2\"}}"),         // a repeated name
-      envelope(",\"args\":{\"a\":{\"b\":[1,2.5,-3,\"c\"]}}}"),
-      envelope(",\"args\":null}"),
-      envelope(",\"args\":[1,2]}"),
-      envelope(",\"args\":\"text\"}"),
-      envelope(",\"args\": {} }"),
-      envelope(",\"args\":{}} "),
-      envelope(",\"args\":{}},\"id\":9}"),
-      envelope(",\"args\":{},\"id\":9}"),
-      envelope(",\"args\":{},\"args\":{\"x\":\"y\"}}"),
-      envelope(",\"args\":{\"x\":\"y\"}"),                      // no closing brace
-      envelope(",\"args\":}"),
-      envelope(",\"args\":{\"x\":tru}}"),
-      envelope(",\"args\":{\"x\":\"y\",}}"),
-      envelope(",\"bytes\":\"AQID\"}"),
-      envelope(",\"bytes\":\"\"}"),
-      envelope(",\"bytes\":\"@@\"}"),
-      envelope(",\"bytes\":\"AQ\\u0049D\"}"),
-      envelope(",\"bytes\":12}"),
-      envelope(",\"bytes\":\"AQID\",\"args\":{}}"),
-      envelope("}"),
-      envelope(",\"args\":{}}", "0"),
-      envelope(",\"args\":{}}", "007"),
-      envelope(",\"args\":{}}", "-1"),
-      envelope(",\"args\":{}}", "1.5"),
-      envelope(",\"args\":{}}", "123456789012345678"),
-      envelope(",\"args\":{}}", "18446744073709551615"),
-      envelope(",\"args\":{}}", "18446744073709551616"),
-      envelope(",\"args\":{}}", "\"7\""),
-      envelope(",\"args\":{}}", "7", "\"a\\\"b\""),
-      envelope(",\"args\":{}}", "7", "\"tts\\u005fspeak\""),
-      envelope(",\"args\":{}}", "7", "5"),
-      envelope(",\"args\":{}}", "7", "\"x\"", "null"),
-      envelope(",\"args\":{}}", "7", "\"x\"", "\"k\\\\\""),
-      "Fnull\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
-      "T\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
-      "X\n{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
-      "Thttps://a{\"id\":1,\"cmd\":\"x\",\"key\":\"k\",\"args\":{}}",
-  };
-  for (const auto& text : texts) expect_same_reading(text);
-
-  // Every byte of a call replaced by, or with, characters that matter to the reading.
-  const std::string base = envelope(",\"args\":{\"text\":\"hello there\",\"on\":true,\"x\":null}}", "42");
-  const char specials[] = {'"', '\\', ',', ':', '{', '}', ' ', '\n', '\0', '\x01', '\x7f', '\xc3', '0', 'a'};
-  for (size_t i = 0; i < base.size(); ++i) {
-    for (char c : specials) {
-      std::string replaced = base;
-      replaced[i] = c;
-      expect_same_reading(replaced);
-      std::string inserted = base;
-      inserted.insert(i, 1, c);
-      expect_same_reading(inserted);
-    }
-    std::string removed = base;
-    removed.erase(i, 1);
-    expect_same_reading(removed);
-  }
-}
-
-TEST(RelayMessage, ManyMembersAndLongTextsAreReadWhole) {
-  Json members = Json::object();
-  std::string args = "{";
-  for (int i = 0; i < 40; ++i) {
-    std::string name = "m" + std::to_string(i);
-    members[name] = std::string(i * 7, static_cast<char>('a' + i % 26));
-    args += (i ? ",\"" : "\"") + name + "\":\"" + members[name].get<std::string>() + "\"";
-  }
-  args += "}";
-  auto p = fw::parse_relay_message(envelope(",\"args\":" + args + "}"));
-  ASSERT_TRUE(p.call) << p.error;
-  EXPECT_EQ(std::get<Json>(p.call->payload).dump(), members.dump());
-  // Control characters and backslashes at every place of an eight-byte block.
-  for (size_t at = 0; at < 24; ++at) {
-    for (char c : {'\x1f', '\\', '\x80'}) {
-      std::string text(24, 'k');
-      text[at] = c;
-      expect_same_reading(envelope(",\"args\":{\"data\":\"" + text + "\"}}"));
-    }
-  }
-}
-
-TEST(RelayMessage, AnswersAndEventsAreJson) {
-  EXPECT_EQ(fw::encode_answer(3, fw::CommandResult::success(Json{{"a", 1}})), R"({"id":3,"ok":{"a":1}})");
-  EXPECT_EQ(fw::encode_answer(4, fw::CommandResult::success(nullptr)), R"({"id":4,"ok":null})");
-  EXPECT_EQ(fw::encode_answer(5, fw::CommandResult::failure("Command \"x\" not found")),
-            R"({"id":5,"err":"Command \"x\" not found"})");
+TEST(CallArguments, AnswersAndEvents) {
+  EXPECT_EQ(fw::answer_text(fw::CommandResult::success(Json{{"a", 1}})), R"({"a":1})");
+  EXPECT_EQ(fw::answer_text(fw::CommandResult::success(nullptr)), "null");
+  EXPECT_EQ(fw::answer_text(fw::CommandResult::failure("Command \"x\" not found")), "Command \"x\" not found");
   // Text that is not UTF-8 does not break the answer.
-  auto broken = Json::parse(fw::encode_answer(6, fw::CommandResult::failure(std::string("bad \xff name"))));
-  EXPECT_EQ(broken["id"], 6);
-  EXPECT_TRUE(broken["err"].is_string());
+  std::string broken = fw::answer_text(fw::CommandResult::failure(std::string("bad \xff name")));
+  EXPECT_TRUE(g_utf8_validate(broken.c_str(), -1, nullptr));
+  EXPECT_EQ(broken.substr(0, 4), "bad ");
+  EXPECT_TRUE(Json::parse(fw::answer_text(fw::CommandResult::success(std::string("x\xff")))).is_string());
   EXPECT_EQ(fw::encode_event("vesko://update-progress", Json{{"received", 5}}, {1, 4}),
             R"({"event":"vesko://update-progress","payload":{"received":5},"handlers":[1,4]})");
 }
 
 // ---- caller origin ------------------------------------------------------------------------------
 
-TEST(CallerOrigin, FromLocationOriginTable) {
+TEST(CallerOrigin, FromTheDocumentTable) {
+  using Kind = fw::PageOrigin::Kind;
   struct Case {
-    const char* text;
-    bool local;
+    const char* origin;
+    const char* address;
+    Kind kind;
     const char* scheme;
     const char* host;
     std::optional<uint16_t> port;
   };
   const Case cases[] = {
-      {"vesko-asset://localhost", true, "vesko-asset", "localhost", std::nullopt},
-      {"https://app.vesko.test", false, "https", "app.vesko.test", std::nullopt},
-      {"https://app.vesko.test:8443", false, "https", "app.vesko.test", 8443},
-      {"https://APP.Vesko.test:443", false, "https", "app.vesko.test", std::nullopt},
-      {"http://app.vesko.test", false, "http", "app.vesko.test", std::nullopt},
-      {"null", false, "", "", std::nullopt},
-      {"", false, "", "", std::nullopt},
-      {"garbage", false, "", "", std::nullopt},
-      {"vesko-asset:", false, "", "", std::nullopt},
-      {"https://app.vesko.test/path", false, "", "", std::nullopt},  // not an origin
-      {"https://user@app.vesko.test", false, "", "", std::nullopt},
+      {"vesko-asset://localhost", "vesko-asset://localhost/index.html", Kind::Local, "", "", std::nullopt},
+      {"vesko-asset://localhost", "vesko-asset://localhost/", Kind::Local, "", "", std::nullopt},
+      {"vesko-asset://localhost", "vesko-asset://localhost", Kind::Local, "", "", std::nullopt},
+      {"vesko-asset://localhost", "vesko-asset://localhost/index.html?x=1#y", Kind::Local, "", "", std::nullopt},
+      // WebKit's error page for a missing asset stands at the asset's address.
+      {"vesko-asset://localhost", "vesko-asset://localhost/missing.html", Kind::Opaque, "", "", std::nullopt},
+      {"vesko-asset://other", "vesko-asset://other/index.html", Kind::Opaque, "", "", std::nullopt},
+      {"vesko-asset://localhost:81", "vesko-asset://localhost:81/index.html", Kind::Opaque, "", "", std::nullopt},
+      {"vesko-asset://localhost", "https://app.vesko.test/index.html", Kind::Opaque, "", "", std::nullopt},
+      {"vesko-asset://localhost", "vesko-asset://u@localhost/index.html", Kind::Opaque, "", "", std::nullopt},
+      {"https://app.vesko.test", "https://app.vesko.test/app", Kind::Remote, "https", "app.vesko.test", std::nullopt},
+      {"https://app.vesko.test:8443", "https://app.vesko.test:8443/", Kind::Remote, "https", "app.vesko.test", 8443},
+      {"https://APP.Vesko.test:443", "", Kind::Remote, "https", "app.vesko.test", std::nullopt},
+      {"http://app.vesko.test", "", Kind::Remote, "http", "app.vesko.test", std::nullopt},
+      // A sandboxed document on an admitted address has an opaque origin.
+      {"null", "https://app.vesko.test/app", Kind::Opaque, "", "", std::nullopt},
+      {"", "https://app.vesko.test/app", Kind::Opaque, "", "", std::nullopt},
+      {"garbage", "", Kind::Opaque, "", "", std::nullopt},
+      {"vesko-asset:", "", Kind::Opaque, "", "", std::nullopt},
+      {"https://app.vesko.test/path", "", Kind::Opaque, "", "", std::nullopt},  // not an origin
+      {"https://user@app.vesko.test", "", Kind::Opaque, "", "", std::nullopt},
   };
+  auto exists = [](std::string_view key) { return key == "/index.html"; };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto o = fw::caller_origin_from(c.text);
-    EXPECT_EQ(o.local, c.local);
+    SCOPED_TRACE(std::string(c.origin) + " " + c.address);
+    auto o = fw::page_origin_of(c.origin, c.address, exists);
+    EXPECT_EQ(o.kind, c.kind);
     EXPECT_EQ(o.scheme, c.scheme);
     EXPECT_EQ(o.host, c.host);
     EXPECT_EQ(o.port, c.port);
@@ -379,25 +373,32 @@ TEST(CallerOrigin, FromLocationOriginTable) {
 
 class Refusal : public ::testing::Test {
  protected:
-  Refusal() : app(test_app_context()) {
-    app.invoke_key = fw::make_invoke_key();
+  Refusal() : app(test_app_context()) {}
+  std::optional<std::string> refuse(fw::WindowState& w, const char* cmd, const char* origin, const char* address) {
+    return fw::refusal(app, w, cmd, fw::caller_origin(app, w, origin, address));
   }
-  std::optional<std::string> refuse(const char* label, const char* cmd, const char* origin, bool right_key = true) {
+  std::optional<std::string> refuse(const char* label, const char* cmd, const char* origin,
+                                    const char* address = "") {
     fw::WindowState w;
     w.label = label;
-    return fw::refusal(app, w, cmd, right_key ? app.invoke_key : std::string("0"), origin);
+    return refuse(w, cmd, origin, address);
   }
   fw::AppState app;
 };
 
-TEST_F(Refusal, KeyAccessGrantAndOrigin) {
-  EXPECT_EQ(refuse("main", "tts_speak", "https://app.vesko.test", false), "invalid invoke key");
+TEST_F(Refusal, AccessGrantAndOrigin) {
   EXPECT_EQ(refuse("main", "tts_speak", "https://app.vesko.test"), std::nullopt);
-  EXPECT_EQ(refuse("main", "tts_speak", "vesko-asset://localhost"), std::nullopt);
+  EXPECT_EQ(refuse("main", "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/index.html"), std::nullopt);
+  EXPECT_EQ(refuse("main", "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/nope.html"),
+            "Command tts_speak not allowed by ACL");
+  EXPECT_EQ(refuse("main", "tts_speak", "vesko-asset://evil", "vesko-asset://evil/index.html"),
+            "Command tts_speak not allowed by ACL");
   EXPECT_EQ(refuse("vesko-battle-1", "plugin:event|listen", "https://a.b.vesko.test"), std::nullopt);
   EXPECT_EQ(refuse("vesko-game", "tts_speak", "https://app.vesko.test"), "Command tts_speak not allowed by ACL");
   EXPECT_EQ(refuse("main", "tts_speak", "https://evil.test"), "Command tts_speak not allowed by ACL");
-  EXPECT_EQ(refuse("main", "tts_speak", "null"), "Command tts_speak not allowed by ACL");
+  EXPECT_EQ(refuse("main", "tts_speak", "null", "https://app.vesko.test/app"), "Command tts_speak not allowed by ACL");
+  EXPECT_EQ(refuse("main", "plugin:app|name", "null", "https://app.vesko.test/app"),
+            "Command plugin:app|name not allowed by ACL");
   EXPECT_EQ(refuse("main", "tts_speak", "http://app.vesko.test"), "Command tts_speak not allowed by ACL");
   EXPECT_EQ(refuse("main", "tts_speak", "https://app.vesko.test:8443"), "Command tts_speak not allowed by ACL");
   EXPECT_EQ(refuse("main", "plugin:window|set_size", "https://app.vesko.test"),
@@ -405,12 +406,15 @@ TEST_F(Refusal, KeyAccessGrantAndOrigin) {
   EXPECT_EQ(refuse("main", "TTS_SPEAK", "https://app.vesko.test"), "Command TTS_SPEAK not allowed by ACL");
 }
 
-TEST_F(Refusal, TheCachedOriginFollowsTheFrame) {
+TEST_F(Refusal, TheCachedOriginFollowsTheDocument) {
   fw::WindowState w;
   w.label = "main";
-  EXPECT_EQ(fw::refusal(app, w, "tts_speak", app.invoke_key, "https://app.vesko.test"), std::nullopt);
-  EXPECT_TRUE(fw::refusal(app, w, "tts_speak", app.invoke_key, "https://evil.test"));
-  EXPECT_EQ(fw::refusal(app, w, "tts_speak", app.invoke_key, "https://app.vesko.test"), std::nullopt);
+  EXPECT_EQ(refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"), std::nullopt);
+  EXPECT_TRUE(refuse(w, "tts_speak", "https://evil.test", "https://evil.test/a"));
+  EXPECT_TRUE(refuse(w, "tts_speak", "null", "https://app.vesko.test/a"));
+  EXPECT_EQ(refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"), std::nullopt);
+  EXPECT_EQ(refuse(w, "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/"), std::nullopt);
+  EXPECT_TRUE(refuse(w, "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/gone"));
 }
 
 // ---- listener registry --------------------------------------------------------------------------

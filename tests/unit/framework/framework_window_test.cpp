@@ -1,8 +1,7 @@
 // The framework in a real GTK window with a real WebKitGTK web view (run under Xvfb): the page API,
-// the relay and its origin, the key and access checks, argument rejections, events, the asset
-// scheme, windows by label and website data clearing.
+// the calling document's origin, the access check, argument rejections, events, the asset scheme,
+// windows by label and website data clearing.
 #include "framework/args.h"
-#include "framework/page_scripts.h"
 #include "window_test_support.h"
 #include "test_app_context.h"
 
@@ -173,55 +172,62 @@ TEST_F(Bridge, DataPageAdmitsNothing) {
   close_window(w);
 }
 
-TEST_F(Bridge, PageWorldCannotReachTheHandlerOrForgeTheOrigin) {
+TEST_F(Bridge, LocalIsTheAssetHostServingAnExistingAsset) {
+  struct Case {
+    const char* url;
+    const char* origin;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"vesko-asset://localhost/index.html", "vesko-asset://localhost", true},
+      {"vesko-asset://localhost/", "vesko-asset://localhost", true},
+      // WebKit's error page for a missing asset, at the asset's own address (its document is opaque).
+      {"vesko-asset://localhost/nothing.html", "null", false},
+      // The scheme serves its assets under any host; only its own host is local.
+      {"vesko-asset://elsewhere/index.html", "vesko-asset://elsewhere", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto w = open_window("main", fw::ExternalUrl{c.url});
+    EXPECT_EQ(run_js(w, "return self.origin"), c.origin);
+    EXPECT_EQ(invoke(w, "tts_available"), c.admitted ? ok(true) : rejected("Command tts_available not allowed by ACL"));
+    close_window(w);
+  }
+}
+
+TEST_F(Bridge, PageWorldHasNoChannelButThePageApi) {
   auto w = open_html("main", "<html></html>", "https://evil.test/");
-  // The reply handler lives in our world only.
-  EXPECT_EQ(run_js(w, "return typeof (window.webkit && window.webkit.messageHandlers && "
-                      "window.webkit.messageHandlers.veskoInvoke)"),
-            "undefined");
-  // A hand-made call without the key.
+  // No script message handler exists in any world a page could reach.
+  EXPECT_EQ(run_js(w, "return typeof window.webkit"), "undefined");
+  // The old hand-made call by DOM event reaches nothing.
   std::string forged = R"(
     return await new Promise((resolve) => {
-      addEventListener('vesko:answer', (e) => { const m = JSON.parse(e.detail); if (m.id === 999) resolve(m); }, true);
+      addEventListener('vesko:answer', (e) => resolve(e.detail), true);
       document.dispatchEvent(new CustomEvent('vesko:call', {cancelable: true,
         detail: JSON.stringify({id: 999, cmd: 'tts_available', key: 'guess', args: {}})}));
+      setTimeout(() => resolve('no answer'), 500);
     });)";
-  EXPECT_EQ(run_js(w, forged), (Json{{"id", 999}, {"err", "invalid invoke key"}}));
-  // The relay adds the frame's real origin: claims in the call change nothing.
+  EXPECT_EQ(run_js(w, forged), "no answer");
+  // The document's real origin is read natively: claims in the call change nothing.
   EXPECT_EQ(invoke(w, "tts_available", R"({origin: "https://app.vesko.test"})"),
             rejected("Command tts_available not allowed by ACL"));
   close_window(w);
 }
 
-TEST_F(Bridge, SubFramesAreJudgedByTheirOwnOrigin) {
-  // The frames get the key here to show that the relay reports their own origin; pages never see it.
-  std::string key = app().state_ptr()->invoke_key;
-  std::string frame_script = R"(
-      addEventListener('vesko:answer', (e) => parent.postMessage({frame: FRAME, origin: location.origin,
-                                                                  answer: e.detail}, '*'), true);
-      document.dispatchEvent(new CustomEvent('vesko:call', {cancelable: true,
-        detail: JSON.stringify({id: 1, cmd: 'tts_available', key: ')" +
-                             key + R"(', args: {}})}));)";
+TEST_F(Bridge, SubFramesHaveNoPageApiAndNoHandler) {
   auto w = open_window("main", fw::AssetPath{"index.html"});
-  run_js(w, "window.__answers = {}; window.__origins = {}; addEventListener('message', (e) => { "
-            "__answers[e.data.frame] = JSON.parse(e.data.answer); __origins[e.data.frame] = e.data.origin; }); "
-            "return null;");
-  // A same-origin frame of our assets (local), and a sandboxed frame (opaque origin).
-  std::string same = "var FRAME = 'same';" + frame_script;
-  run_js(w, "const f = document.createElement('iframe'); f.src = 'index.html'; "
-            "await new Promise((r) => { f.onload = r; document.body.appendChild(f); }); "
-            "const s = f.contentDocument.createElement('script'); s.textContent = " + Json(same).dump() + "; "
-            "f.contentDocument.body.appendChild(s); return null;");
-  std::string sandboxed = "<script>var FRAME = 'sandboxed';" + frame_script + "</script>";
-  run_js(w, "const f = document.createElement('iframe'); f.sandbox = 'allow-scripts'; f.srcdoc = " +
-                Json(sandboxed).dump() + "; document.body.appendChild(f); return null;");
-  fwtest::spin_until([&] { return run_js(w, "return Object.keys(__answers).length") == 2; });
-  EXPECT_EQ(run_js(w, "return __origins"), (Json{{"same", "vesko-asset://localhost"}, {"sandboxed", "null"}}));
-  EXPECT_EQ(run_js(w, "return __answers"),
-            (Json{{"same", {{"id", 1}, {"ok", true}}},
-                  {"sandboxed", {{"id", 1}, {"err", "Command tts_available not allowed by ACL"}}}}));
-  // The page API itself exists in the top frame only.
-  EXPECT_EQ(run_js(w, "return typeof document.querySelector('iframe').contentWindow.__VESKO_SHELL__"), "undefined");
+  run_js(w, "const same = document.createElement('iframe'); same.src = 'index.html'; "
+            "await new Promise((r) => { same.onload = r; document.body.appendChild(same); }); "
+            "const boxed = document.createElement('iframe'); boxed.sandbox = 'allow-scripts'; "
+            "boxed.srcdoc = '<script>parent.postMessage({api: typeof window.__VESKO_SHELL__, "
+            "webkit: typeof window.webkit, origin: self.origin}, \"*\")</script>'; "
+            "window.__boxed = new Promise((r) => addEventListener('message', (e) => r(e.data))); "
+            "document.body.appendChild(boxed); return null;");
+  EXPECT_EQ(run_js(w, "const f = document.querySelector('iframe').contentWindow; "
+                      "return {api: typeof f.__VESKO_SHELL__, webkit: typeof f.webkit}"),
+            (Json{{"api", "undefined"}, {"webkit", "undefined"}}));
+  EXPECT_EQ(run_js(w, "return await window.__boxed"),
+            (Json{{"api", "undefined"}, {"webkit", "undefined"}, {"origin", "null"}}));
   close_window(w);
 }
 
@@ -492,7 +498,10 @@ int main(int argc, char** argv) {
   auto home = fwtest::make_test_home("fw-window-test");
   if (!home) return 1;
   g_home = *home;
-  auto built = fw::Builder().invoke_handler(&test_handler).build(test_app_context());
+  auto built = fw::Builder()
+                   .invoke_handler(&test_handler)
+                   .web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR)
+                   .build(test_app_context());
   if (!built.ok()) {
     fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
     return 1;
