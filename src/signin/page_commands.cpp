@@ -114,7 +114,10 @@ fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
   bool signed_in = false;
   if (shared_signin_enabled()) {
     auto store = signin::make_signin_store();
-    signed_in = std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(store.vault));
+    // On the window's thread: no prompt, no waiting for another thread, at most a moment. A locked or
+    // unresponsive vault reads as signed out.
+    signed_in = std::holds_alternative<signin::SharedRecord>(
+        signin::read_shared_record(store.vault, signin::VaultWait::Moment));
   }
   fw::Json state = fw::Json::object();
   state["signed_in"] = signed_in;
