@@ -36,8 +36,12 @@ std::variant<base::UniqueFd, std::string> open_signin_dir(const std::filesystem:
   base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
     const int err = errno;
-    if (err == ELOOP) return refused(dir, "is a symbolic link");
-    if (err == ENOTDIR) return refused(dir, "is not a directory");
+    if (err == ELOOP || err == ENOTDIR) {
+      // Refused either way; the link test only words the reason.
+      struct stat st {};
+      const bool link = ::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+      return refused(dir, link ? "is a symbolic link" : "is not a directory");
+    }
     if (err == ENOENT && use == DirUse::Read) return std::system_category().message(err);
     return refused(dir, "cannot be opened: " + std::system_category().message(err));
   }
