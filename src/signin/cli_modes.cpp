@@ -4,40 +4,56 @@
 #include "shared-signin/src/signout.h"
 #include "src/signin/signin_log.h"
 
+#include <cerrno>
 #include <csignal>
 #include <system_error>
 #include <thread>
 #include <variant>
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace shell {
 namespace {
 
-// An interrupted sign-out gives the device lock back before it ends: the signals that end a process from
-// a terminal or the session are blocked in every thread and taken by a thread of their own, which
-// removes the lock file and then lets the signal end the process as it would have.
+// An interrupted sign-out gives the device lock back before it ends. The signals that end a process from a
+// terminal or the session are caught by a handler that only passes the signal's number through a pipe
+// (libraries may have started threads of their own, so any thread can take the signal); a thread of our
+// own then removes the lock file and lets the signal end the process as it would have. A signal that
+// was ignored when the program started (a background job's SIGINT, nohup's SIGHUP) stays ignored.
+int interrupt_pipe[2] = {-1, -1};
+
+void on_interrupt(int sig) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const auto written = ::write(interrupt_pipe[1], &number, 1);
+  errno = saved;
+}
+
 void release_the_lock_when_interrupted() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, sig);
-  // Before any other thread exists, so that every later thread inherits the mask.
-  if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+  if (::pipe2(interrupt_pipe, O_CLOEXEC) != 0) return;
   try {
-    std::thread([signals] {
-      int sig = 0;
-      if (sigwait(&signals, &sig) != 0) return;
+    std::thread([] {
+      unsigned char number = 0;
+      ssize_t n;
+      while ((n = ::read(interrupt_pipe[0], &number, 1)) < 0 && errno == EINTR) {
+      }
+      if (n != 1) return;
       signin::release_device_locks_before_exit();
-      std::signal(sig, SIG_DFL);
-      sigset_t just_this;
-      sigemptyset(&just_this);
-      sigaddset(&just_this, sig);
-      pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-      std::raise(sig);
+      std::signal(number, SIG_DFL);
+      std::raise(number);
     }).detach();
   } catch (const std::system_error&) {
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);  // no thread: the signals act as before
+    return;  // no thread: the signals act as before
+  }
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = on_interrupt;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESTART;
+    ::sigaction(sig, &handler, nullptr);
   }
 }
 
