@@ -10,5 +10,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev \
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libidn2-dev libbrotli-dev brotli \
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev \
-  xvfb xauth openbox x11-utils imagemagick dbus dbus-bin gnome-keyring libsecret-tools \
+  xvfb xauth openbox x11-utils xdotool imagemagick dbus dbus-bin gnome-keyring gcr libsecret-tools \
   iproute2 util-linux procps python3 xdg-utils debianutils ca-certificates fonts-dejavu-core curl
