@@ -182,7 +182,13 @@ std::optional<VaultError> VaultEntry::open() {
   const gchar* unique_name = nullptr;
   g_variant_get(std::get<VariantPtr>(owner).get(), "(&s)", &unique_name);
   service_owner_ = unique_name;
+  return std::nullopt;
+}
 
+// Only an operation that moves a secret opens a session, once it knows it needs one: an unlock, a read
+// that finds no item and a delete spare the round trip.
+std::optional<VaultError> VaultEntry::open_session() {
+  if (!session_path_.empty()) return std::nullopt;
   auto session = call_service(kServicePath, kServiceInterface, "OpenSession",
                               g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
   if (auto* error = std::get_if<VaultError>(&session)) return *error;
@@ -331,6 +337,7 @@ SecretText VaultEntry::get_secret() {
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& item = std::get<Lookup>(lookup).item;
   if (!item) return NoMatchingItem{};
+  if (auto error = open_session()) return *error;
 
   auto reply = call_service(item->c_str(), kItemInterface, "GetSecret", g_variant_new("(o)", session_path_.c_str()),
                             "((oayays))");
@@ -349,6 +356,7 @@ std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& [collection, item] = std::get<Lookup>(lookup);
+  if (auto error = open_session()) return *error;
 
   if (item) {
     auto replaced = call_service(item->c_str(), kItemInterface, "SetSecret",

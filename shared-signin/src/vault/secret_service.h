@@ -56,6 +56,7 @@ class VaultEntry {
   };
 
   std::optional<VaultError> open();
+  std::optional<VaultError> open_session();
   std::variant<VariantPtr, VaultError> call(const std::string& destination, const char* path, const char* interface,
                                             const char* method, GVariant* parameters, const char* reply_type);
   std::variant<VariantPtr, VaultError> call_service(const char* path, const char* interface, const char* method,
@@ -77,7 +78,7 @@ class VaultEntry {
   std::string session_path_;
 };
 
-// Connects to the session bus and opens a session with the Secret Service; the item is looked for by each
+// Connects to the session bus and finds the Secret Service; the item is looked for (and a session opened) by each
 // operation. The entry belongs to the thread that opened it and must be dropped on that thread.
 std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id,
                                                                        VaultWait wait = VaultWait::Usual);
