@@ -72,11 +72,15 @@ void remove_if_still_named(int dir_fd, int file_fd) {
 // Breaks the lock file when it is stale; true when it was removed, so creation may be retried at once.
 bool break_stale_lock(int dir_fd, const LockClock& clock) {
   UniqueFd file(::openat(dir_fd, kLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // A lock file made without write permission (a umask that takes the owner's away) can be judged, but
+  // not locked for removal: it is then removed without the removal lock.
+  const bool lockable = file.valid();
+  if (!lockable && errno == EACCES) file = UniqueFd(::openat(dir_fd, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) return false;  // gone, or not a file we can judge: waited for like a live lock
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || !is_stale(st, clock.wall())) return false;
   // Another process is judging the same file right now: look again at the next poll.
-  if (!try_removal_lock(file.get())) return false;
+  if (lockable && !try_removal_lock(file.get())) return false;
   // Judged again under the removal lock: refreshed or replaced meanwhile, it stays.
   struct stat named {};
   if (::fstat(file.get(), &st) != 0 || !is_stale(st, clock.wall())) return false;

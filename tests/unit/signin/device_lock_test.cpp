@@ -160,6 +160,15 @@ TEST_F(DeviceLockTest, stale_rule_by_the_wall_clock) {
     }
     std::filesystem::remove(lock_file());
   }
+  // A stale lock file without write permission is broken all the same.
+  hold_foreign_lock();
+  std::filesystem::permissions(lock_file(), std::filesystem::perms::owner_read);
+  FakeClock clock;
+  clock.wall = mtime_of(lock_file()) + 1h;
+  auto result = signin::acquire_device_lock(dir(), 200ms, clock.lock_clock());
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  EXPECT_TRUE(clock.sleeps.empty());
+  signin::release_device_lock(std::get<DeviceLock>(result));
 }
 
 TEST_F(DeviceLockTest, stale_lock_that_cannot_be_removed_waits_out_the_time_out) {
