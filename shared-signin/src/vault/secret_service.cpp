@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace signin::vault {
 namespace {
@@ -15,6 +16,7 @@ using namespace std::chrono_literals;
 constexpr auto kCallTimeout = 5s;
 // All a window's thread may spend on one vault read.
 constexpr auto kMoment = 500ms;
+constexpr auto kAliasSettle = 20ms;
 
 constexpr char kSecretsName[] = "org.freedesktop.secrets";
 constexpr char kServicePath[] = "/org/freedesktop/secrets";
@@ -37,9 +39,12 @@ std::mutex& prompt_mutex() {
   return mutex;
 }
 
-// Changes of this process are made one at a time, so two of them never both find no item and both create
-// one (between processes the device lock does that). Reads never wait for them.
-std::mutex& change_mutex() {
+// The record operations of this process's blocking work take turns: two changes never both find no item
+// and both create one (between processes the device lock does that), and no read meets gnome-keyring 42.1
+// storing an item: asked for the default collection meanwhile, it may answer that there is none (seen with
+// eight threads of one process). A moment's read (the window's) never waits for them, and may meet that
+// answer: it then reads as no record. An unlock prompt is not one of them: nobody waits for a person here.
+std::mutex& turn_mutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -264,9 +269,15 @@ std::optional<VaultError> VaultEntry::refuse_if_locked(const std::string& path, 
 }
 
 std::variant<std::string, VaultError> VaultEntry::default_collection() {
-  auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
-  if (auto* error = std::get_if<VaultError>(&alias)) return *error;
-  return object_path_at(std::get<VariantPtr>(alias).get(), 0);
+  // gnome-keyring 42.1 answers "no collection" for a moment after another client stored an item (while it
+  // reads the keyring file again), so that answer is taken only when it stands a little later too.
+  for (int asked = 0;; ++asked) {
+    auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+    if (auto* error = std::get_if<VaultError>(&alias)) return *error;
+    std::string path = object_path_at(std::get<VariantPtr>(alias).get(), 0);
+    if (path != kNoObject || asked == 2) return path;
+    std::this_thread::sleep_for(kAliasSettle);
+  }
 }
 
 std::optional<VaultError> VaultEntry::unlock_collection() {
@@ -333,6 +344,8 @@ GVariant* VaultEntry::secret_struct(std::string_view text) const {
 }
 
 SecretText VaultEntry::get_secret() {
+  std::unique_lock<std::mutex> turn;
+  if (!deadline_) turn = std::unique_lock(turn_mutex());
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& item = std::get<Lookup>(lookup).item;
@@ -352,7 +365,7 @@ SecretText VaultEntry::get_secret() {
 }
 
 std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
-  std::lock_guard one_change(change_mutex());
+  std::lock_guard turn(turn_mutex());
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& [collection, item] = std::get<Lookup>(lookup);
@@ -386,7 +399,7 @@ std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
 }
 
 std::optional<VaultError> VaultEntry::delete_item() {
-  std::lock_guard one_change(change_mutex());
+  std::lock_guard turn(turn_mutex());
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& item = std::get<Lookup>(lookup).item;

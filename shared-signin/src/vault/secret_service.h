@@ -3,8 +3,9 @@
 // The item is found by exactly its three attributes, whoever made it; its secret is replaced in place;
 // a new item gets those three attributes only. Every call has a bounded time-out. Only unlock_collection
 // asks the person (the desktop's unlock prompt), and its wait for the answer is never timed out or
-// dismissed; every other operation takes a locked collection as a vault error at once. Entries of
-// several threads are independent of each other: nothing waits for another thread's call.
+// dismissed; every other operation takes a locked collection as a vault error at once. The record
+// operations of the blocking work take turns within the process; a moment's read and an unlock wait for
+// no other thread's call.
 #pragma once
 
 #include "record.h"
