@@ -1,12 +1,12 @@
 // A private connection to the D-Bus session bus, made only when the session has a bus.
 #pragma once
 
+#include "base/result.h"
 #include "vault/glib_ptr.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace signin::vault {
 
@@ -15,7 +15,7 @@ namespace signin::vault {
 std::optional<std::string> session_bus_address();
 
 // Connects and registers with the bus within the time-out. The connection's signals are delivered in the
-// calling thread's default main context, which the caller iterates.
-std::variant<GObjectPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout);
+// calling thread's default main context, which the caller iterates. The error is a display text.
+base::Result<GObjectPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout);
 
 }  // namespace signin::vault
