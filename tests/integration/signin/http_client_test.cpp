@@ -52,44 +52,44 @@ class HttpClientTest : public signin_test::PlatformServerTest {
 struct ReplyCase {
   int status;
   std::string body_text;
-  std::optional<NetError> error;  // none: the body's JSON value
+  base::Result<void, NetError> expected;  // success: the body's JSON value
 };
 
 TEST_F(HttpClientTest, reply_classes_by_status_and_body) {
   const std::vector<ReplyCase> cases = {
-      {200, R"({"a":1})", std::nullopt},
-      {201, "[1,2]", std::nullopt},
-      {299, " 42 ", std::nullopt},
-      {200, "", NetError::BadReply},
-      {204, "", NetError::BadReply},
-      {200, "not json", NetError::BadReply},
-      {200, R"({"a":1} {"b":2})", NetError::BadReply},
-      {200, std::string(R"({"a":1})") + '\0', NetError::BadReply},
-      {200, "\t{\"a\":1}\r\n", std::nullopt},
-      {200, "\xEF\xBB\xBF{\"a\":1}", NetError::BadReply},  // a byte-order mark is no JSON text
-      {200, "\xEF\xBB\xBF", NetError::BadReply},
-      {200, " \n ", NetError::BadReply},
-      {200, "{\"a\":1}x", NetError::BadReply},
-      {200, "1 2", NetError::BadReply},
-      {200, "{\"a\":1} // note", NetError::BadReply},
-      {200, "\xC2\xA0{\"a\":1}", NetError::BadReply},  // no-break space is not JSON white space
-      {401, R"({"ticket":"aaaaaaaaaaaaaaaaaaaa"})", NetError::Refused},
-      {403, "garbage", NetError::Refused},
-      {400, R"({})", NetError::Unavailable},
-      {404, R"({})", NetError::Unavailable},
-      {429, R"({})", NetError::Unavailable},
-      {500, R"({"token":"x"})", NetError::Unavailable},
-      {503, "", NetError::Unavailable},
-      {300, R"({})", NetError::Unavailable},  // a redirect status without a place to go
-      {304, "", NetError::Unavailable},
+      {200, R"({"a":1})", {}},
+      {201, "[1,2]", {}},
+      {299, " 42 ", {}},
+      {200, "", base::fail(NetError::BadReply)},
+      {204, "", base::fail(NetError::BadReply)},
+      {200, "not json", base::fail(NetError::BadReply)},
+      {200, R"({"a":1} {"b":2})", base::fail(NetError::BadReply)},
+      {200, std::string(R"({"a":1})") + '\0', base::fail(NetError::BadReply)},
+      {200, "\t{\"a\":1}\r\n", {}},
+      {200, "\xEF\xBB\xBF{\"a\":1}", base::fail(NetError::BadReply)},  // a byte-order mark is no JSON text
+      {200, "\xEF\xBB\xBF", base::fail(NetError::BadReply)},
+      {200, " \n ", base::fail(NetError::BadReply)},
+      {200, "{\"a\":1}x", base::fail(NetError::BadReply)},
+      {200, "1 2", base::fail(NetError::BadReply)},
+      {200, "{\"a\":1} // note", base::fail(NetError::BadReply)},
+      {200, "\xC2\xA0{\"a\":1}", base::fail(NetError::BadReply)},  // no-break space is not JSON white space
+      {401, R"({"ticket":"aaaaaaaaaaaaaaaaaaaa"})", base::fail(NetError::Refused)},
+      {403, "garbage", base::fail(NetError::Refused)},
+      {400, R"({})", base::fail(NetError::Unavailable)},
+      {404, R"({})", base::fail(NetError::Unavailable)},
+      {429, R"({})", base::fail(NetError::Unavailable)},
+      {500, R"({"token":"x"})", base::fail(NetError::Unavailable)},
+      {503, "", base::fail(NetError::Unavailable)},
+      {300, R"({})", base::fail(NetError::Unavailable)},  // a redirect status without a place to go
+      {304, "", base::fail(NetError::Unavailable)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body_text);
     server_->set_route({{"path", "/t/reply"}, {"status", c.status}, {"body_text", c.body_text}});
     const auto reply = post("/t/reply");
-    if (c.error) {
-      ASSERT_TRUE(!reply.ok());
-      EXPECT_EQ(reply.error(), *c.error);
+    if (!c.expected) {
+      ASSERT_FALSE(reply.ok());
+      EXPECT_EQ(reply.error(), c.expected.error());
     } else {
       ASSERT_TRUE(reply.ok());
       EXPECT_EQ(reply.value(), json::parse(c.body_text));
@@ -136,7 +136,7 @@ TEST_F(HttpClientTest, bearer_that_cannot_be_a_header_is_never_sent) {
   for (const std::string& token : std::vector<std::string>{"abc\ndef", "abc\r\nX-Evil: 1", std::string("a\0b", 3), "del\x7f"}) {
     auto c = client();
     auto sent = c.post_json("/api/sso/ticket", json{{"panel", "rilo-desktop"}}, token);
-    ASSERT_TRUE(!sent.ok());
+    ASSERT_FALSE(sent.ok());
     EXPECT_EQ(sent.error(), NetError::Unavailable);
     EXPECT_EQ(as_variant(signin::mint_ticket(c, token)), (std::variant<std::string, NetError>(NetError::Unavailable)));
   }
@@ -218,7 +218,7 @@ TEST_F(HttpClientTest, connection_not_accepted_gives_up_after_the_connect_time_o
   auto sent = c.post_json("/api/sso/ticket", json::object());
   const double took = seconds_since(start);
   ::close(fd);
-  ASSERT_TRUE(!sent.ok());
+  ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.error(), NetError::Unavailable);
   EXPECT_GT(took, 3.5);
   EXPECT_LT(took, 6.5);
@@ -322,7 +322,7 @@ TEST_F(HttpClientTest, client_session_reply_rules) {
   };
   for (const auto& body : bad) {
     const auto reply = session(body);
-    ASSERT_TRUE(!reply.ok()) << body.dump();
+    ASSERT_FALSE(reply.ok()) << body.dump();
     EXPECT_EQ(reply.error(), NetError::BadReply) << body.dump();
   }
   const json r = server_->requests().back();
@@ -336,7 +336,7 @@ TEST_F(HttpClientTest, client_session_passes_status_errors_on) {
     server_->set_route({{"path", "/api/sso/client-session"}, {"status", status}});
     auto c = client();
     const auto reply = signin::fetch_client_session(c, "tk");
-    ASSERT_TRUE(!reply.ok());
+    ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error(), error) << status;
   }
 }

@@ -123,7 +123,7 @@ TEST_F(SignoutTest, lock_held_elsewhere_is_busy_and_changes_nothing) {
   auto s = store();
   s.lock_timeout = std::chrono::milliseconds(300);
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(!result.ok());
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "busy");
   EXPECT_EQ(probe_->items_with(signin_attributes()).size(), 1u);
   EXPECT_EQ(signin::read_signed_out_at(dir()), 77);
@@ -140,7 +140,7 @@ TEST_F(SignoutTest, several_vault_items_are_no_vault_and_leave_the_marker) {
   write_marker(9);
   auto s = store();
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(!result.ok());
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "no-vault");
   EXPECT_EQ(signin::read_signed_out_at(dir()), 9);
   EXPECT_FALSE(std::filesystem::exists(dir() / "device.lock"));

@@ -21,7 +21,7 @@ void expect_vault_errors_quickly() {
   const auto id = signin::vault_identity();
   const auto start = Clock::now();
   const auto read = signin::read_shared_record(id);
-  ASSERT_TRUE(!read.ok());
+  ASSERT_FALSE(read.ok());
   EXPECT_FALSE(read.error().text.empty());
   EXPECT_FALSE(signin::store_shared_record(id, "{}").ok());
   EXPECT_FALSE(signin::delete_shared_record(id).ok());
@@ -42,7 +42,7 @@ TEST(NoSecretService, sign_out_is_no_vault_and_leaves_no_lock) {
   signin::SigninStore store{dir, signin::vault_identity(), signin::HttpClient("https://127.0.0.1:9"),
                             std::chrono::milliseconds(3000)};
   const auto result = signin::logout_shared_session(store);
-  ASSERT_TRUE(!result.ok());
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "no-vault");
   EXPECT_FALSE(std::filesystem::exists(dir / "device.lock"));
   EXPECT_EQ(signin::read_signed_out_at(dir), 1234);

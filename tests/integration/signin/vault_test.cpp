@@ -151,7 +151,7 @@ TEST_F(VaultTest, several_matching_items_are_a_vault_error_and_stay_untouched) {
 TEST_F(VaultTest, secret_that_is_not_utf8_is_a_vault_error) {
   probe_->create_item(signin_attributes(), "binary", "{\"v\":1,\"user_id\":\"\xff\xfe\"}");
   const auto read = signin::read_shared_record(id_);
-  ASSERT_TRUE(!read.ok());
+  ASSERT_FALSE(read.ok());
   EXPECT_FALSE(read.error().text.empty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(VaultTest, a_moments_read_gives_up_on_a_stopped_service) {
   const auto read = signin::read_shared_record(id_, signin::VaultWait::Moment);
   const auto waited = std::chrono::steady_clock::now() - start;
   ::kill(keyring, SIGCONT);
-  ASSERT_TRUE(!read.ok());
+  ASSERT_FALSE(read.ok());
   EXPECT_LT(waited, std::chrono::milliseconds(700));
   EXPECT_TRUE(holds_record(signin::read_shared_record(id_)));
 }
