@@ -304,11 +304,8 @@ base::Result<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
   if (lookup.collection == kNoObject) return Lookup{};
   TRY(refuse_if_locked(lookup.collection, kCollectionInterface));
 
-  GVariantBuilder attributes;
-  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-  for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
   const VariantPtr found = TRY(call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
-                                            g_variant_new("(a{ss})", &attributes), "(ao)"));
+                                            g_variant_new("(@a{ss})", attributes_dict()), "(ao)"));
   VariantPtr items(g_variant_get_child_value(found.get(), 0));
   const gsize count = g_variant_n_children(items.get());
   if (count > 1) return base::fail(VaultError{"several Secret Service items match the sign-in entry"});
@@ -317,6 +314,13 @@ base::Result<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
     TRY(refuse_if_locked(*lookup.item, kItemInterface));
   }
   return lookup;
+}
+
+GVariant* VaultEntry::attributes_dict() const {
+  GVariantBuilder attributes;
+  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+  for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
+  return g_variant_builder_end(&attributes);
 }
 
 GVariant* VaultEntry::secret_struct(std::string_view text) const {
@@ -355,14 +359,10 @@ base::Result<void, VaultError> VaultEntry::set_secret(std::string_view text) {
   }
   if (collection.empty()) return base::fail(VaultError{"the Secret Service has no default collection"});
 
-  GVariantBuilder attributes;
-  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-  for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(kItemLabel));
-  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
-                        g_variant_builder_end(&attributes));
+  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", attributes_dict());
   // Never replace: an item that matched nothing above is no item of ours to overwrite.
   const VariantPtr created = TRY(call_service(collection.c_str(), kCollectionInterface, "CreateItem",
                                               g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties),

@@ -68,6 +68,8 @@ class VaultEntry {
   bool is_locked(const std::string& path, const char* interface);
   base::Result<void, VaultError> refuse_if_locked(const std::string& path, const char* interface);
   base::Result<VariantPtr, VaultError> run_prompt(const std::string& prompt_path);
+  // The entry's three attributes as a floating a{ss}.
+  GVariant* attributes_dict() const;
   GVariant* secret_struct(std::string_view text) const;
   // The time-out for the next call: the usual one, or what is left of the operation's moment.
   std::optional<std::chrono::milliseconds> time_left() const;
