@@ -22,9 +22,8 @@ constexpr const char kWorkerFailed[] = "worker";
 
 using RecordTask = TaskOutcome (*)(signin::SigninStore&, const std::string&);
 
-// The blocking task's outcome as the command's answer: "worker" when it ended without a result.
 // The blocking task's outcome with its error as the command's text: "worker" when it ended without a result.
-ForgetOutcome as_text(const std::optional<TaskOutcome>& outcome) {
+ForgetOutcome with_error_text(const std::optional<TaskOutcome>& outcome) {
   if (!outcome) return base::fail(std::string(kWorkerFailed));
   if (!*outcome) return base::fail(outcome->error().text());
   return outcome->value();
@@ -49,7 +48,7 @@ void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task,
         auto store = signin_store_in(dir);
         return task(store, text);
       },
-      [resolver = call.resolver](std::optional<TaskOutcome> outcome) { resolver.resolve(answer(as_text(outcome))); });
+      [resolver = call.resolver](std::optional<TaskOutcome> outcome) { resolver.resolve(answer(with_error_text(outcome))); });
 }
 
 // The local clean-up of forget-here, once the forget task has removed the record.
@@ -74,7 +73,7 @@ void forget_shared_record(fw::AppHandle& app, std::function<void(ForgetOutcome)>
         auto store = signin_store_in(dir);
         return run_forget_task(store);
       },
-      [then = std::move(then)](std::optional<TaskOutcome> outcome) { then(as_text(outcome)); });
+      [then = std::move(then)](std::optional<TaskOutcome> outcome) { then(with_error_text(outcome)); });
 }
 
 void vesko_signin_mint(fw::Invoke call, bool own_page_when_called) {
