@@ -48,7 +48,9 @@ void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task,
         auto store = signin_store_in(dir);
         return task(store, text);
       },
-      [resolver = call.resolver](std::optional<TaskOutcome> outcome) { resolver.resolve(answer(with_error_text(outcome))); });
+      [resolver = call.resolver](std::optional<TaskOutcome> outcome) {
+        resolver.resolve(answer(with_error_text(outcome)));
+      });
 }
 
 // The local clean-up of forget-here, once the forget task has removed the record.
