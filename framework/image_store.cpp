@@ -81,6 +81,8 @@ Result<std::shared_ptr<Image>> image_from_encoded(std::string_view bytes) {
 Result<std::shared_ptr<Image>> image_from_file(const std::string& path) {
   auto fail = [&](const std::string& why) { return err("cannot read an image from " + path + ": " + why); };
   if (path.empty()) return err("cannot read an image from an empty path");
+  // The system would read the path only up to it: another file.
+  if (path.find('\0') != std::string::npos) return fail("the path holds a NUL character");
   // Only a regular file: a FIFO or a device would block the main thread or never end.
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return fail(std::strerror(errno));

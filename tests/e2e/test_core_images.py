@@ -51,6 +51,7 @@ const bad = {
   directory: await img("from_path", {path: paths.directory}),
   fifo: await img("from_path", {path: paths.fifo}),
   device: await img("from_path", {path: "/dev/zero"}),
+  nul: await img("from_path", {path: paths.png + "\u0000.txt"}),
   text: await img("from_path", {path: paths.text}),
   unknown: await img("size", {rid: 424242}),
 };
@@ -115,6 +116,8 @@ class CoreImages(harness.ShellTestCase):
         self.assertEqual(b["directory"], "cannot read an image from %s: not a regular file" % self.tmp)
         self.assertEqual(b["fifo"], "cannot read an image from %s: not a regular file" % fifo)
         self.assertEqual(b["device"], "cannot read an image from /dev/zero: not a regular file")
+        # Not the file before the NUL character (the rejection text shows it as U+FFFD).
+        self.assertEqual(b["nul"], "cannot read an image from %s\ufffd.txt: the path holds a NUL character" % png_path)
         self.assertTrue(b["text"].startswith("cannot read an image from %s: the bytes are not an image" % text_path),
                         b["text"])
         self.assertEqual(b["unknown"], "resource 424242 is not held by this page")
