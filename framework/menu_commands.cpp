@@ -57,6 +57,9 @@ Result<Options> take_options(AppState& app, const WindowRef& caller, const Invok
   Options o;
   auto id = take_opt_text(call, "id");
   if (!id) return err(id.error());
+  if (*id && (*id)->size() > kMaxMenuTextBytes)
+    return err("invalid args `id` for command `" + call.cmd + "`: a menu id is at most " +
+               std::to_string(kMaxMenuTextBytes) + " bytes, not " + std::to_string((*id)->size()));
   o.id = *id;
   auto enabled = take_opt_bool(call, "enabled");
   if (!enabled) return err(enabled.error());
@@ -88,6 +91,7 @@ CommandResult make_container(AppState& app, const WindowRef& caller, const Invok
   }
   auto options = take_options(app, caller, call, true);
   if (!options) return fail(err(options.error()));
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   MenuRef node = make_node(app, caller, kind);
   node->text = text.value_or("");
   node->enabled = options->enabled;
@@ -135,6 +139,7 @@ CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& 
     if (!image) return fail(err(image.error()));
     icon = *image;
   }
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   MenuRef node = make_node(app, caller, *checked ? K::CheckItem : K::Item);
   node->text = *text;
   node->enabled = options->enabled;
@@ -147,6 +152,7 @@ CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& 
 
 CommandResult create_separator(AppState& app, const WindowRef& caller, const Invoke&) {
   if (!caller->window) return fail_text("window not found");
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   return ok(make_node(app, caller, K::Separator)->rid);
 }
 

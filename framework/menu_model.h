@@ -21,7 +21,7 @@ inline constexpr int kMaxMenuDepth = 16;
 // Entries one menu shows, counting each place of an item that stands in several submenus: a page
 // that puts a submenu into itself over and over would otherwise ask for widgets without end.
 inline constexpr size_t kMaxMenuEntries = 10000;
-// Bytes of one item's or submenu's text; GTK lays out the whole text at every redraw.
+// Bytes of one item's or submenu's text (GTK lays out the whole text at every redraw) and of its id.
 inline constexpr size_t kMaxMenuTextBytes = 4096;
 
 struct MenuNode {

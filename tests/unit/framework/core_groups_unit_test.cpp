@@ -329,6 +329,21 @@ TEST(ResourceTable, HandlesBelongToTheirPage) {
   EXPECT_GT(table.add(10, K::Item, nullptr), other_rid);
 }
 
+TEST(ResourceTable, HandlesAreBounded) {
+  fw::ResourceTable table;
+  for (size_t i = 0; i < fw::ResourceTable::kMaxHandles; ++i) {
+    ASSERT_TRUE(table.room().ok()) << i;
+    table.add(i % 2 ? 10 : 20, K::Item, nullptr);
+  }
+  EXPECT_EQ(table.room().error(), "the pages hold 65536 handles, as many as there may be (close some first)");
+  ASSERT_TRUE(table.close(2, 10).ok());
+  EXPECT_TRUE(table.room().ok());
+  table.add(10, K::Item, nullptr);
+  EXPECT_FALSE(table.room().ok());
+  table.release_owner(20);
+  EXPECT_TRUE(table.room().ok());
+}
+
 // ---- images ---------------------------------------------------------------------------------------
 
 TEST(ImageData, SizesAcceptedAndRefused) {
