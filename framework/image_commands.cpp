@@ -11,6 +11,7 @@ namespace {
 CommandResult hold(AppState& app, const WindowRef& caller, Result<std::shared_ptr<Image>> image) {
   if (!image) return fail(err(image.error()));
   if (!caller->window) return fail_text("window not found");  // nothing would release it
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   return ok(core_state(app).resources.add(caller->view_id, ResourceKind::Image, std::move(*image)));
 }
 

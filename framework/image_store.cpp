@@ -12,14 +12,39 @@ namespace fw {
 
 namespace {
 
+uint64_t g_held_image_bytes = 0;  // main thread only, as every image
+
+Result<void> check_budget(uint64_t bytes) {
+  if (bytes <= kMaxHeldImageBytes && g_held_image_bytes <= kMaxHeldImageBytes - bytes) return {};
+  return err("the images held at once take at most " + std::to_string(kMaxHeldImageBytes) +
+             " bytes; this one needs " + std::to_string(bytes) + " more than the " +
+             std::to_string(g_held_image_bytes) + " held (close some first)");
+}
+
+uint64_t bytes_of(uint64_t width, uint64_t height) { return width * height * 4 + kImageOverheadBytes; }
+
+// Counts a new image against the budget, or refuses it (and it is freed at once).
+Result<std::shared_ptr<Image>> counted(std::shared_ptr<Image> image) {
+  GdkPixbuf* p = image->pixbuf.get();
+  uint64_t bytes = bytes_of(static_cast<uint64_t>(gdk_pixbuf_get_width(p)), static_cast<uint64_t>(gdk_pixbuf_get_height(p)));
+  auto room = check_budget(bytes);
+  if (!room) return err(room.error());
+  g_held_image_bytes += bytes;
+  image->counted_bytes = bytes;
+  return image;
+}
+
 struct SizeCheck {
   std::string refusal;
 };
 
-// Called before the loader allocates the pixels: an oversized image is shrunk to one pixel and refused.
+// Called before the loader allocates the pixels: an oversized image, or one the budget has no room
+// for, is shrunk to one pixel and refused.
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* check = static_cast<SizeCheck*>(data);
-  auto ok = check_image_size(width > 0 ? static_cast<uint64_t>(width) : 0, height > 0 ? static_cast<uint64_t>(height) : 0);
+  const uint64_t w = width > 0 ? static_cast<uint64_t>(width) : 0, h = height > 0 ? static_cast<uint64_t>(height) : 0;
+  auto ok = check_image_size(w, h);
+  if (ok) ok = check_budget(bytes_of(w, h));
   if (!ok) {
     check->refusal = ok.error();
     gdk_pixbuf_loader_set_size(loader, 1, 1);
@@ -34,10 +59,14 @@ Result<std::shared_ptr<Image>> with_alpha(GdkPixbuf* decoded) {
                       ? GObjectPtr<GdkPixbuf>::retain(decoded)
                       : GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   if (!image->pixbuf) return err("out of memory for the image");
-  return image;
+  return counted(std::move(image));
 }
 
 }  // namespace
+
+Image::~Image() { g_held_image_bytes -= counted_bytes; }
+
+uint64_t held_image_bytes() { return g_held_image_bytes; }
 
 Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t width, uint64_t height) {
   auto size = check_image_size(width, height);
@@ -46,6 +75,8 @@ Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t w
   if (rgba.size() != expected)
     return err("the RGBA data of a " + std::to_string(width) + " x " + std::to_string(height) + " image is " +
                std::to_string(expected) + " bytes, not " + std::to_string(rgba.size()));
+  auto room = check_budget(bytes_of(width, height));
+  if (!room) return err(room.error());
   auto image = std::make_shared<Image>();
   image->pixbuf = GObjectPtr<GdkPixbuf>::adopt(
       gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width), static_cast<int>(height)));
@@ -54,7 +85,7 @@ Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t w
   int stride = gdk_pixbuf_get_rowstride(image->pixbuf.get());
   for (uint64_t y = 0; y < height; ++y)
     std::memcpy(pixels + y * static_cast<uint64_t>(stride), rgba.data() + y * width * 4, width * 4);
-  return image;
+  return counted(std::move(image));
 }
 
 Result<std::shared_ptr<Image>> image_from_encoded(std::string_view bytes) {
@@ -81,6 +112,8 @@ Result<std::shared_ptr<Image>> image_from_encoded(std::string_view bytes) {
 Result<std::shared_ptr<Image>> image_from_file(const std::string& path) {
   auto fail = [&](const std::string& why) { return err("cannot read an image from " + path + ": " + why); };
   if (path.empty()) return err("cannot read an image from an empty path");
+  // The system would read the path only up to it: another file.
+  if (path.find('\0') != std::string::npos) return fail("the path holds a NUL character");
   // Only a regular file: a FIFO or a device would block the main thread or never end.
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return fail(std::strerror(errno));

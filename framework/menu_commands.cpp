@@ -30,6 +30,14 @@ Result<size_t> position_argument(const Invoke& call) {
   return static_cast<size_t>(std::min<uint64_t>(*position, SIZE_MAX));
 }
 
+// An item's or submenu's text.
+Result<std::string> text_argument(const Invoke& call) {
+  auto text = take_text(call, "text");
+  if (!text || text->size() <= kMaxMenuTextBytes) return text;
+  return err("invalid args `text` for command `" + call.cmd + "`: a menu text is at most " +
+             std::to_string(kMaxMenuTextBytes) + " bytes, not " + std::to_string(text->size()));
+}
+
 MenuRef make_node(AppState& app, const WindowRef& caller, K kind) {
   auto node = std::make_shared<MenuNode>();
   node->kind = kind;
@@ -49,6 +57,9 @@ Result<Options> take_options(AppState& app, const WindowRef& caller, const Invok
   Options o;
   auto id = take_opt_text(call, "id");
   if (!id) return err(id.error());
+  if (*id && (*id)->size() > kMaxMenuTextBytes)
+    return err("invalid args `id` for command `" + call.cmd + "`: a menu id is at most " +
+               std::to_string(kMaxMenuTextBytes) + " bytes, not " + std::to_string((*id)->size()));
   o.id = *id;
   auto enabled = take_opt_bool(call, "enabled");
   if (!enabled) return err(enabled.error());
@@ -74,12 +85,13 @@ CommandResult make_container(AppState& app, const WindowRef& caller, const Invok
   if (!caller->window) return fail_text("window not found");  // nothing would release it
   std::optional<std::string> text;
   if (kind == K::Submenu) {
-    auto t = take_text(call, "text");
+    auto t = text_argument(call);
     if (!t) return fail(err(t.error()));
     text = *t;
   }
   auto options = take_options(app, caller, call, true);
   if (!options) return fail(err(options.error()));
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   MenuRef node = make_node(app, caller, kind);
   node->text = text.value_or("");
   node->enabled = options->enabled;
@@ -104,7 +116,7 @@ CommandResult create_submenu(AppState& app, const WindowRef& caller, const Invok
 
 CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& call) {
   if (!caller->window) return fail_text("window not found");
-  auto text = take_text(call, "text");
+  auto text = text_argument(call);
   if (!text) return fail(err(text.error()));
   auto options = take_options(app, caller, call, false);
   if (!options) return fail(err(options.error()));
@@ -127,6 +139,7 @@ CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& 
     if (!image) return fail(err(image.error()));
     icon = *image;
   }
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   MenuRef node = make_node(app, caller, *checked ? K::CheckItem : K::Item);
   node->text = *text;
   node->enabled = options->enabled;
@@ -139,6 +152,7 @@ CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& 
 
 CommandResult create_separator(AppState& app, const WindowRef& caller, const Invoke&) {
   if (!caller->window) return fail_text("window not found");
+  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
   return ok(make_node(app, caller, K::Separator)->rid);
 }
 
@@ -277,7 +291,7 @@ CommandResult item_text(AppState& app, const WindowRef& caller, const Invoke& ca
   return read_item(app, caller, call, kLabelled, "a menu item or submenu", [](MenuNode& n) { return Json(n.text); });
 }
 CommandResult set_item_text(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto text = take_text(call, "text");
+  auto text = text_argument(call);
   if (!text) return fail(err(text.error()));
   return change_item(app, caller, call, kLabelled, "a menu item or submenu", [&](MenuNode& n) -> Result<void> {
     n.text = *text;

@@ -1,6 +1,8 @@
 #include "framework/menu_model.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace fw {
 
@@ -8,19 +10,73 @@ namespace {
 
 std::string name_of(const MenuNode& n) { return std::string(kind_noun(n.kind)) + " " + std::to_string(n.rid); }
 
+// One item may stand in many places, so the menus form a graph in which the number of paths grows
+// exponentially with its depth: every walk below visits each node once.
+template <class T>
+using Memo = std::unordered_map<const MenuNode*, T>;
+
 // Longest chain of parents above the node (0 for a node in no menu).
-int depth_above(const MenuNode& node) {
+int depth_above(const MenuNode& node, Memo<int>& memo) {
+  if (auto it = memo.find(&node); it != memo.end()) return it->second;
   int depth = 0;
   for (const auto& weak : node.parents)
-    if (auto p = weak.lock()) depth = std::max(depth, 1 + depth_above(*p));
+    if (auto p = weak.lock()) depth = std::max(depth, 1 + depth_above(*p, memo));
+  memo.emplace(&node, depth);
   return depth;
 }
 
 // Longest chain of submenus below the node (0 for a plain item).
-int height_below(const MenuNode& node) {
+int height_below(const MenuNode& node, Memo<int>& memo) {
+  if (auto it = memo.find(&node); it != memo.end()) return it->second;
   int height = 0;
-  for (const auto& c : node.children) height = std::max(height, 1 + height_below(*c));
+  for (const auto& c : node.children) height = std::max(height, 1 + height_below(*c, memo));
+  memo.emplace(&node, height);
   return height;
+}
+
+// Entries the node shows below itself, each place counted; a count past `cap` gives cap + 1.
+size_t entries_below(const MenuNode& node, Memo<size_t>& memo, size_t cap) {
+  if (node.children.empty()) return 0;
+  if (auto it = memo.find(&node); it != memo.end()) return it->second;
+  size_t entries = 0;
+  for (const auto& c : node.children) {
+    entries += 1 + entries_below(*c, memo, cap);
+    if (entries > cap) {
+      entries = cap + 1;
+      break;
+    }
+  }
+  memo.emplace(&node, entries);
+  return entries;
+}
+
+// The nodes above node (or node itself) that stand in no menu.
+void tops_above(const MenuNode& node, std::unordered_set<const MenuNode*>& seen, std::vector<const MenuNode*>& tops) {
+  if (!seen.insert(&node).second) return;
+  bool placed = false;
+  for (const auto& weak : node.parents)
+    if (auto p = weak.lock()) {
+      placed = true;
+      tops_above(*p, seen, tops);
+    }
+  if (!placed) tops.push_back(&node);
+}
+
+bool shows_too_many(const MenuNode& node) {
+  std::unordered_set<const MenuNode*> seen;
+  std::vector<const MenuNode*> tops;
+  tops_above(node, seen, tops);
+  Memo<size_t> memo;
+  return std::any_of(tops.begin(), tops.end(),
+                     [&](const MenuNode* top) { return entries_below(*top, memo, kMaxMenuEntries) > kMaxMenuEntries; });
+}
+
+bool within(const MenuNode& node, const MenuNode& container, std::unordered_set<const MenuNode*>& seen) {
+  if (&node == &container) return true;
+  if (!seen.insert(&node).second) return false;
+  for (const auto& weak : node.parents)
+    if (auto p = weak.lock(); p && within(*p, container, seen)) return true;
+  return false;
 }
 
 void drop_parent(MenuNode& child, const MenuNode* container) {
@@ -32,10 +88,8 @@ void drop_parent(MenuNode& child, const MenuNode* container) {
 }  // namespace
 
 bool is_within(const MenuNode& node, const MenuNode& container) {
-  if (&node == &container) return true;
-  for (const auto& weak : node.parents)
-    if (auto p = weak.lock(); p && is_within(*p, container)) return true;
-  return false;
+  std::unordered_set<const MenuNode*> seen;
+  return within(node, container, seen);
 }
 
 Result<void> insert_into(const MenuRef& container, size_t position, const MenuRef& child) {
@@ -46,10 +100,16 @@ Result<void> insert_into(const MenuRef& container, size_t position, const MenuRe
     return err("position " + std::to_string(position) + " is past the end of " + name_of(*container) + " (" +
                std::to_string(container->children.size()) + " items)");
   if (is_within(*container, *child)) return err(name_of(*child) + " cannot be nested into itself");
-  if (depth_above(*container) + 1 + height_below(*child) > kMaxMenuDepth)
+  Memo<int> above, below;
+  if (depth_above(*container, above) + 1 + height_below(*child, below) > kMaxMenuDepth)
     return err("menus nest at most " + std::to_string(kMaxMenuDepth) + " deep");
-  container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(position), child);
+  auto place = container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(position), child);
   child->parents.push_back(container);
+  if (shows_too_many(*container)) {
+    container->children.erase(place);
+    child->parents.pop_back();
+    return err("a menu shows at most " + std::to_string(kMaxMenuEntries) + " entries (each place of an item counts)");
+  }
   return {};
 }
 

@@ -18,6 +18,11 @@ namespace fw {
 struct Image;  // image_store.h
 
 inline constexpr int kMaxMenuDepth = 16;
+// Entries one menu shows, counting each place of an item that stands in several submenus: a page
+// that puts a submenu into itself over and over would otherwise ask for widgets without end.
+inline constexpr size_t kMaxMenuEntries = 10000;
+// Bytes of one item's or submenu's text (GTK lays out the whole text at every redraw) and of its id.
+inline constexpr size_t kMaxMenuTextBytes = 4096;
 
 struct MenuNode {
   ResourceKind kind = ResourceKind::Item;
@@ -36,7 +41,8 @@ struct MenuNode {
 
 using MenuRef = std::shared_ptr<MenuNode>;
 
-// Puts child into container at position (0 to the number of items).
+// Puts child into container at position (0 to the number of items), unless a menu it then stands in
+// would nest deeper than kMaxMenuDepth or show more than kMaxMenuEntries entries.
 Result<void> insert_into(const MenuRef& container, size_t position, const MenuRef& child);
 // Takes the first place of child out of container.
 Result<void> remove_from(const MenuRef& container, const MenuRef& child);

@@ -26,6 +26,11 @@ std::string kind_name(ResourceKind kind) {
   return (kind == ResourceKind::Image ? "an " : "a ") + std::string(kind_noun(kind));
 }
 
+Result<void> ResourceTable::room() const {
+  if (entries_.size() < kMaxHandles) return {};
+  return err("the pages hold " + std::to_string(kMaxHandles) + " handles, as many as there may be (close some first)");
+}
+
 ResourceTable::Rid ResourceTable::add(Owner owner, ResourceKind kind, std::shared_ptr<void> object) {
   Rid rid = next_++;
   entries_.emplace(rid, Entry{owner, kind, std::move(object)});

@@ -32,6 +32,11 @@ class ResourceTable {
     std::shared_ptr<void> object;
   };
 
+  // Handles all pages may hold at once: each stands for memory of the UI process.
+  static constexpr size_t kMaxHandles = 65536;
+
+  // Refused when the pages hold kMaxHandles already; asked before an object is made and added.
+  Result<void> room() const;
   Rid add(Owner owner, ResourceKind kind, std::shared_ptr<void> object);
   // The owner's resource under rid, of one of the kinds; `wanted` names them in the rejection.
   Result<const Entry*> find(Rid rid, Owner owner, std::initializer_list<ResourceKind> kinds,

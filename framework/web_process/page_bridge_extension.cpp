@@ -168,7 +168,11 @@ char* send_call(GPtrArray* arguments, gpointer page_id_data) {
   auto* args = static_cast<JSCValue*>(arguments->pdata[1]);
   auto* settle = static_cast<JSCValue*>(arguments->pdata[2]);
   if (!jsc_value_is_string(cmd_value) || !jsc_value_is_function(settle)) return refuse("invoke: malformed call");
-  std::string cmd = owned_text(jsc_value_to_string(cmd_value));
+  // As bytes: a C string would end the name at a NUL character and call another command.
+  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> cmd_bytes(jsc_value_to_string_as_bytes(cmd_value), &g_bytes_unref);
+  gsize cmd_size = 0;
+  const void* cmd_data = cmd_bytes ? g_bytes_get_data(cmd_bytes.get(), &cmd_size) : nullptr;
+  std::string cmd(cmd_data ? static_cast<const char*>(cmd_data) : "", cmd_data ? cmd_size : 0);
   if (!g_utf8_validate(cmd.data(), static_cast<gssize>(cmd.size()), nullptr))
     return refuse("invoke: the command name is not valid text");
   std::string why;

@@ -153,6 +153,30 @@ await report({kind: 'deep', within, delivered_depth: depth,
               after: await settle(invoke('vesko_app_ready'))});
 """)
 
+# Arguments and names the page API cannot send as they are: each call is refused in the page, with the
+# engine's own reason, and no other command runs in its place.
+UNSENDABLE = harness.page(r"""
+const api = window.__VESKO_SHELL__.core;
+const revoked = Proxy.revocable({}, {});
+revoked.revoke();
+const cycle = {};
+cycle.self = cycle;
+const cases = {
+  throwing_getter: () => api.invoke('vesko_app_ready', {get x() { throw new Error('boom'); }}),
+  throwing_to_json: () => api.invoke('vesko_app_ready', {toJSON() { throw new Error('late'); }}),
+  revoked_proxy: () => api.invoke('vesko_app_ready', revoked.proxy),
+  cycle: () => api.invoke('vesko_app_ready', cycle),
+  bigint: () => api.invoke('vesko_app_ready', {n: 1n}),
+  symbol: () => api.invoke('vesko_app_ready', Symbol('s')),
+  name_with_nul: () => api.invoke('vesko_app_ready\u0000x'),
+  name_not_text: () => api.invoke({toString() { return 'vesko_app_ready'; }}),
+};
+const out = {};
+for (const [name, call] of Object.entries(cases)) out[name] = await settle(call());
+out.after = await settle(api.invoke('vesko_app_ready'));
+await report({kind: 'unsendable', out});
+""")
+
 
 class BridgeCallers(harness.ShellTestCase):
     def test_each_caller_gets_its_verdict(self):
@@ -230,6 +254,26 @@ class BridgeCallers(harness.ShellTestCase):
             "invoke: the arguments of plugin:event|emit cannot be sent: RangeError"), deep["huge"])
         self.assertEqual(deep["text"], {"ok": True, "value": None})  # brackets in a text are only text
         self.assertEqual(deep["after"], {"ok": True, "value": None})
+        self.assertIsNone(shell.proc.poll())
+
+    def test_unsendable_arguments_and_names_are_refused(self):
+        self.server.set_page(harness.PANEL_PATH, UNSENDABLE)
+        shell = self.start_shell()
+        out = self.wait_report("unsendable")["out"]
+        sent = "invoke: the arguments of vesko_app_ready cannot be sent: "
+        refused = lambda text: {"ok": False, "error": text}
+        self.assertEqual(out, {
+            "throwing_getter": refused(sent + "Error: boom"),
+            "throwing_to_json": refused(sent + "Error: late"),
+            "revoked_proxy": refused(sent + "TypeError: Proxy has already been revoked. No more operations are "
+                                            "allowed to be performed on it"),
+            "cycle": refused(sent + "TypeError: JSON.stringify cannot serialize cyclic structures."),
+            "bigint": refused(sent + "TypeError: JSON.stringify cannot serialize BigInt."),
+            "symbol": refused(sent + "not a JSON value"),
+            "name_with_nul": refused("invoke: the command name is not valid text"),
+            "name_not_text": refused("invoke: the command name must be a string"),
+            "after": {"ok": True, "value": None},
+        })
         self.assertIsNone(shell.proc.poll())
 
 

@@ -23,6 +23,18 @@ def png(width, height, rows, color_type=6):
 
 
 RGBA_PNG = png(3, 2, [PIXELS[:12], PIXELS[12:]])
+
+
+def blank_png(width, height):
+    """A PNG of transparent pixels, compressed row by row: 250 MiB of pixels in about 250 KB."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    z = zlib.compressobj(9)
+    row = bytes(1 + width * 4)
+    idat = b"".join(z.compress(row) for _ in range(height)) + z.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
 RGB_PNG = png(2, 1, [[1, 2, 3, 4, 5, 6]], color_type=2)
 # Claims 20000 x 20000 pixels: refused before the pixels are allocated.
 BOMB_PNG = png(20000, 20000, [[0] * 4], color_type=6)[:33] + png(1, 1, [[0, 0, 0, 0]])[33:]
@@ -51,6 +63,7 @@ const bad = {
   directory: await img("from_path", {path: paths.directory}),
   fifo: await img("from_path", {path: paths.fifo}),
   device: await img("from_path", {path: "/dev/zero"}),
+  nul: await img("from_path", {path: paths.png + "\u0000.txt"}),
   text: await img("from_path", {path: paths.text}),
   unknown: await img("size", {rid: 424242}),
 };
@@ -72,6 +85,18 @@ OTHER = harness.page(r"""
 const rid = Number(new URLSearchParams(location.search).get("rid"));
 report({kind: "other", size: await settle(invoke("plugin:image|size", {rid})),
         close: await settle(invoke("plugin:resources|close", {rid}))});
+""")
+
+# Small downloads that each decode to 250 MiB: the images held at once are bounded, and closing one
+# makes room again.
+HELD = harness.page(r"""
+const big = new Uint8Array(await (await fetch("/big.png", {cache: "no-store"})).arrayBuffer());
+const img = (cmd, args) => settle(invoke("plugin:image|" + cmd, args));
+const first = await img("from_bytes", big), second = await img("from_bytes", big);
+const third = await img("from_bytes", big);
+const closed = await settle(invoke("plugin:resources|close", {rid: first.value}));
+report({kind: "held", first, second, third, closed, again: await img("from_bytes", big),
+        small: await img("create", {rgba: [1, 2, 3, 4], width: 1, height: 1})});
 """)
 
 
@@ -115,6 +140,8 @@ class CoreImages(harness.ShellTestCase):
         self.assertEqual(b["directory"], "cannot read an image from %s: not a regular file" % self.tmp)
         self.assertEqual(b["fifo"], "cannot read an image from %s: not a regular file" % fifo)
         self.assertEqual(b["device"], "cannot read an image from /dev/zero: not a regular file")
+        # Not the file before the NUL character (the rejection text shows it as U+FFFD).
+        self.assertEqual(b["nul"], "cannot read an image from %s\ufffd.txt: the path holds a NUL character" % png_path)
         self.assertTrue(b["text"].startswith("cannot read an image from %s: the bytes are not an image" % text_path),
                         b["text"])
         self.assertEqual(b["unknown"], "resource 424242 is not held by this page")
@@ -132,6 +159,19 @@ class CoreImages(harness.ShellTestCase):
         self.assertEqual(after["closed"]["error"], other["size"]["error"])
         self.assertEqual(after["close_again"]["error"], other["size"]["error"])
         self.assertTrue(after["close_bad"]["error"].startswith("invalid args `rid` for command `plugin:resources|close`"))
+
+    def test_images_held_at_once_are_bounded(self):
+        self.server.set_page("/big.png", blank_png(8192, 8000))
+        self.server.set_page(harness.PANEL_PATH, HELD)
+        shell = self.start_shell()
+        r = self.wait_report("held", timeout=60)
+        for key in ("first", "second", "again", "small"):
+            self.assertTrue(r[key]["ok"], (key, r[key]))
+        held = 2 * (8192 * 8000 * 4 + 1024)
+        self.assertEqual(r["third"], {"ok": False, "error": "the images held at once take at most 536870912 bytes; "
+                                      "this one needs 262145024 more than the %d held (close some first)" % held})
+        self.assertEqual(r["closed"], {"ok": True, "value": None})
+        self.assertIsNone(shell.proc.poll())
 
 
 if __name__ == "__main__":

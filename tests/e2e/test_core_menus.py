@@ -46,6 +46,9 @@ const model = {
   enabled: [await m("set_item_enabled", {rid: quit, enabled: false}), await m("item_enabled", {rid: quit})],
   checked_plain: await m("set_item_checked", {rid: quit, checked: true}),
   bad_accelerator: await m("set_item_accelerator", {rid: quit, accelerator: "Ctrl+Hyper+Q"}),
+  long_text: [await m("create_item", {text: "x".repeat(4097)}), await m("set_item_text", {rid: quit, text: "y".repeat(1 << 20)}),
+              await m("create_submenu", {text: "z".repeat(4097)}), await m("item_text", {rid: quit}),
+              await m("create_item", {text: "a", id: "i".repeat(4097)})],
   accelerator: await m("set_item_accelerator", {rid: quit, accelerator: "alt+f4"}),
   removed_at: await m("remove_item_at", {rid: edit, position: 0}),
   remove_missing: await m("remove_item", {rid: edit, item: wrap}),
@@ -134,6 +137,11 @@ class CoreMenus(harness.ShellTestCase):
         self.assertEqual(m["enabled"], [ok(), ok(False)])
         self.assertEqual(m["checked_plain"], bad("resource %d is a menu item, not a check menu item" % rids["quit"]))
         self.assertEqual(m["bad_accelerator"], bad("invalid accelerator `Ctrl+Hyper+Q`: `Hyper` is not a modifier"))
+        too_long = "invalid args `text` for command `plugin:menu|%s`: a menu text is at most 4096 bytes, not %d"
+        self.assertEqual(m["long_text"], [bad(too_long % ("create_item", 4097)), bad(too_long % ("set_item_text", 1 << 20)),
+                                          bad(too_long % ("create_submenu", 4097)), ok("Exit"),
+                                          bad("invalid args `id` for command `plugin:menu|create_item`: a menu id is "
+                                              "at most 4096 bytes, not 4097")])
         self.assertEqual(m["accelerator"], ok())
         self.assertEqual(m["removed_at"]["value"]["rid"], rids["wrap"])
         self.assertEqual(m["remove_missing"], bad("check menu item %d is not in submenu %d" % (rids["wrap"], rids["edit"])))

@@ -242,6 +242,42 @@ TEST(MenuModel, NestingIsBounded) {
   EXPECT_TRUE(fw::insert_into(chain[fw::kMaxMenuDepth - 2], 0, small).ok());
 }
 
+// A submenu put ten times into the one above it, level after level, would show 10^k entries: the
+// walks take each node once, and the insert that makes any menu show too many is refused.
+TEST(MenuModel, EntriesOfRepeatedPlacesAreBounded) {
+  const std::string too_many = "a menu shows at most 10000 entries (each place of an item counts)";
+  auto bar = node(K::Menu, 1);
+  std::vector<fw::MenuRef> levels{node(K::Item, 2)};
+  std::string refused;
+  for (uint64_t level = 1; level <= 8 && refused.empty(); ++level) {
+    levels.push_back(node(K::Submenu, 10 + level));
+    for (int i = 0; i < 10 && refused.empty(); ++i) {
+      auto r = fw::insert_into(levels[level], levels[level]->children.size(), levels[level - 1]);
+      if (!r.ok()) refused = r.error();
+    }
+  }
+  EXPECT_EQ(refused, too_many);
+  // The fourth level would show 10 x 1111: it holds the nine places that fit, the refused one left nothing.
+  ASSERT_EQ(levels.size(), 5u);
+  EXPECT_EQ(levels[4]->children.size(), 9u);
+  EXPECT_EQ(levels[3]->parents.size(), 9u);
+
+  // What counts is the whole menu a submenu stands in, not the submenu alone.
+  ASSERT_TRUE(fw::insert_into(bar, 0, levels[3]).ok());  // 1 + 1110 entries
+  auto wide = node(K::Submenu, 100);
+  ASSERT_TRUE(fw::insert_into(bar, 1, wide).ok());
+  for (uint64_t i = 0; i < fw::kMaxMenuEntries - 1112; ++i)
+    ASSERT_TRUE(fw::insert_into(wide, 0, node(K::Item, 1000 + i)).ok()) << i;
+  auto one = node(K::Item, 200);
+  EXPECT_EQ(fw::insert_into(wide, 0, one).error(), too_many);
+  EXPECT_TRUE(one->parents.empty());
+  auto other = node(K::Submenu, 101);
+  EXPECT_TRUE(fw::insert_into(other, 0, one).ok());  // a submenu in no menu has room
+  EXPECT_EQ(fw::insert_into(bar, 0, other).error(), too_many);
+  EXPECT_TRUE(other->parents.empty());
+  EXPECT_EQ(bar->children.size(), 2u);
+}
+
 TEST(MenuModel, FindsByIdDepthFirstAndDescribes) {
   auto menu = node(K::Menu, 1), sub = node(K::Submenu, 2, "file"), open = node(K::Item, 3, "open"),
        wrap = node(K::CheckItem, 4, "wrap"), sep = node(K::Separator, 5, "open");
@@ -291,6 +327,21 @@ TEST(ResourceTable, HandlesBelongToTheirPage) {
   EXPECT_EQ(table.held_by(20), 1u);
   // Numbers are never given twice.
   EXPECT_GT(table.add(10, K::Item, nullptr), other_rid);
+}
+
+TEST(ResourceTable, HandlesAreBounded) {
+  fw::ResourceTable table;
+  for (size_t i = 0; i < fw::ResourceTable::kMaxHandles; ++i) {
+    ASSERT_TRUE(table.room().ok()) << i;
+    table.add(i % 2 ? 10 : 20, K::Item, nullptr);
+  }
+  EXPECT_EQ(table.room().error(), "the pages hold 65536 handles, as many as there may be (close some first)");
+  ASSERT_TRUE(table.close(2, 10).ok());
+  EXPECT_TRUE(table.room().ok());
+  table.add(10, K::Item, nullptr);
+  EXPECT_FALSE(table.room().ok());
+  table.release_owner(20);
+  EXPECT_TRUE(table.room().ok());
 }
 
 // ---- images ---------------------------------------------------------------------------------------
