@@ -21,6 +21,9 @@ CommandResult on_allocation(AppState& app, const WindowRef& caller, const Invoke
   auto target = target_window(app, caller, call);
   if (!target) return fail_text(target.error());
   WindowState& w = **target;
+  // A change of the window's content (a menu bar set or gone) is laid out at the next frame; do it now,
+  // so a page that asks right after it gets the place it will be drawn at.
+  gtk_container_check_resize(GTK_CONTAINER(w.window));
   GtkAllocation a;
   gtk_widget_get_allocation(GTK_WIDGET(w.webview), &a);
   return ok(f(a, gtk_widget_get_scale_factor(GTK_WIDGET(w.window))));
