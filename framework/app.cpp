@@ -28,7 +28,7 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data)); }
 
-void set_default_icon(const config::Icon& icon) {
+void set_default_icon(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || !icon.rgba) return;
   auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
       icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
@@ -117,7 +117,7 @@ bool AppHandle::request_exit(int code) {
 void AppHandle::spawn(std::function<void()> task) { s_->task_pool.push(std::move(task)); }
 void AppHandle::spawn_blocking_raw(std::function<void()> job) { s_->blocking_pool.push(std::move(job)); }
 bool AppHandle::post_to_main(std::function<void()> fn) { return s_->post(std::move(fn)); }
-const config::AppContext& AppHandle::context() const { return s_->context; }
+const AppIdentity& AppHandle::identity() const { return s_->identity; }
 
 void AppHandle::manage_any(std::type_index t, std::shared_ptr<void> v) {
   std::lock_guard lock(s_->managed_lock);
@@ -175,11 +175,12 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
-Result<App> Builder::build(config::AppContext context) {
+Result<App> Builder::build(AppDescription description) {
   auto extension_dir = extension_dir_.empty() ? find_web_extension_dir() : Result<std::string>(extension_dir_);
   if (!extension_dir) return err(extension_dir.error());
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot initialise GTK (no display?)");
-  auto app = std::make_shared<AppState>(std::move(context));
+  if (!description.assets || !description.access) return err("the application supplied no assets or access policy");
+  auto app = std::make_shared<AppState>(std::move(description));
   app->handler = std::move(handler_);
   app->setup = std::move(setup_);
   app->invoke_key = key_;
@@ -188,7 +189,7 @@ Result<App> Builder::build(config::AppContext context) {
   app->main_context = g_main_context_default();
   app->loop = g_main_loop_new(app->main_context, FALSE);
   app->web_context = make_web_context(*app);
-  set_default_icon(app->context.default_window_icon);
+  set_default_icon(app->identity.default_window_icon);
   return App(app);
 }
 

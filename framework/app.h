@@ -6,6 +6,8 @@
 // its answer (except where a method says it does not wait).
 #pragma once
 
+#include "framework/access_policy.h"
+#include "framework/app_identity.h"
 #include "framework/result.h"
 
 #include <nlohmann/json.hpp>
@@ -23,10 +25,6 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 
-namespace config {
-struct AppContext;
-}
-
 namespace fw {
 
 using Json = nlohmann::ordered_json;
@@ -43,7 +41,7 @@ struct CommandResult {
   static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 
-enum class WindowEvent { FocusIn, FocusOut, Other };
+enum class WindowEvent { FocusIn, FocusOut };
 
 class WindowHandle {
  public:
@@ -144,7 +142,7 @@ class AppHandle {
   // Hands fn to the main loop; does not wait. False when the loop is gone.
   bool post_to_main(std::function<void()> fn);
 
-  const config::AppContext& context() const;
+  const AppIdentity& identity() const;
 
   explicit AppHandle(std::shared_ptr<AppState> s) : s_(std::move(s)) {}
   const std::shared_ptr<AppState>& state_ptr() const { return s_; }
@@ -180,6 +178,13 @@ struct Invoke {
 using InvokeHandler = std::function<bool(Invoke&)>;
 using SetupStep = std::function<Result<void>(AppHandle&)>;
 
+// What the application supplies about itself.
+struct AppDescription {
+  AppIdentity identity;
+  AssetLookup assets;
+  std::shared_ptr<const AccessPolicy> access;  // consulted for every call of the page API
+};
+
 class App {
  public:
   // Calls the setup step once on the main thread, then runs the GTK main loop; ends the process with
@@ -202,7 +207,7 @@ class Builder {
   // Where the page bridge's web process extension is, in place of the directory beside the program or
   // where it is installed (for programs of the build tree that are not the application's).
   Builder& web_extension_directory(std::string dir);
-  Result<App> build(config::AppContext context);
+  Result<App> build(AppDescription description);
 
  private:
   std::string key_;

@@ -1,7 +1,6 @@
 // The framework's internal state behind AppHandle and WindowHandle.
 #pragma once
 
-#include "config/app_context.h"
 #include "framework/app.h"
 #include "framework/caller_origin.h"
 #include "framework/gobject_ptr.h"
@@ -43,9 +42,14 @@ struct WindowState {
 };
 
 struct AppState {
-  explicit AppState(config::AppContext ctx) : context(std::move(ctx)) {}
+  explicit AppState(AppDescription description)
+      : identity(std::move(description.identity)),
+        assets(std::move(description.assets)),
+        access(std::move(description.access)) {}
 
-  config::AppContext context;
+  const AppIdentity identity;
+  const AssetLookup assets;
+  const std::shared_ptr<const AccessPolicy> access;
   InvokeHandler handler;
   SetupStep setup;
   std::string invoke_key;
@@ -65,7 +69,7 @@ struct AppState {
 
   ListenerRegistry listeners;  // main thread only
   std::shared_ptr<struct CoreState> core;  // the core groups' handles, menus and subscriptions; main thread only
-#ifdef VESKO_DEVTOOLS
+#ifdef FW_DEVTOOLS
   bool devtools_enabled = true;
 #else
   bool devtools_enabled = false;

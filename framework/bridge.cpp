@@ -2,6 +2,7 @@
 
 #include "framework/bridge_protocol.h"
 #include "framework/bridge_wire.h"
+#include "framework/command_key.h"
 #include "framework/core_commands.h"
 
 #include <cstring>
@@ -39,22 +40,9 @@ void answer_from_any_thread(const std::weak_ptr<AppState>& weak_app, std::shared
   app->post([reply = std::move(reply), result = std::move(result)] { reply->send(result); });
 }
 
-bool is_core_key(std::string_view cmd) { return cmd.substr(0, 7) == "plugin:"; }
-
-config::CallerOrigin for_grant(const PageOrigin& origin) {
-  config::CallerOrigin out;
-  out.local = origin.kind == PageOrigin::Kind::Local;
-  if (origin.kind == PageOrigin::Kind::Remote) {
-    out.scheme = origin.scheme;
-    out.host = origin.host;
-    out.port = origin.port;
-  }
-  return out;
-}
-
 void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, std::string cmd,
                  std::variant<Json, std::string> payload, std::shared_ptr<PendingReply> reply) {
-  const bool core = is_core_key(cmd);
+  const bool core = is_core_command_key(cmd);
   std::string name = cmd;  // the handler may move the call away
   Invoke call{std::move(cmd), std::move(payload),
               window->window ? std::optional<WindowHandle>(WindowHandle(window)) : std::nullopt, AppHandle(app),
@@ -134,17 +122,16 @@ const PageOrigin& caller_origin(const AppState& app, WindowState& window, std::s
   // A page calls from the same document over and over: keep the last one worked out.
   auto& last = window.last_caller;
   if (!last || last->origin_text != origin_text || last->address != address) {
-    auto exists = [&app](std::string_view key) { return app.context.assets.get(key).has_value(); };
-    last.emplace(CallerCache{std::string(origin_text), std::string(address), page_origin_of(origin_text, address, exists)});
+    auto exists = [&app](std::string_view key) { return app.assets(key).has_value(); };
+    last.emplace(CallerCache{std::string(origin_text), std::string(address),
+                             page_origin_of(origin_text, address, app.identity.asset_scheme, exists)});
   }
   return last->origin;
 }
 
 std::optional<std::string> refusal(const AppState& app, const WindowState& window, std::string_view cmd,
                                    const PageOrigin& origin) {
-  const auto& grant = app.context.grant;
-  if (!is_core_key(cmd) && origin.kind == PageOrigin::Kind::Local && !grant.checks_app_commands) return std::nullopt;
-  if (!grant.admits(cmd, window.label, window.label, for_grant(origin)))
+  if (!app.access->admits({cmd, is_core_command_key(cmd), window.label, window.label, origin}))
     return "Command " + std::string(cmd) + " not allowed by ACL";
   return std::nullopt;
 }

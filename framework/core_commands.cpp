@@ -84,10 +84,10 @@ CommandResult event_emit_to(AppState& app, const WindowRef&, const Invoke& call)
 
 // ---- app ----------------------------------------------------------------------------------------
 
-CommandResult app_name(AppState& app, const WindowRef&, const Invoke&) { return ok(app.context.config.product_name); }
-CommandResult app_version(AppState& app, const WindowRef&, const Invoke&) { return ok(app.context.config.version); }
+CommandResult app_name(AppState& app, const WindowRef&, const Invoke&) { return ok(app.identity.name); }
+CommandResult app_version(AppState& app, const WindowRef&, const Invoke&) { return ok(app.identity.version); }
 CommandResult app_identifier(AppState& app, const WindowRef&, const Invoke&) {
-  return ok(app.context.config.identifier);
+  return ok(app.identity.identifier);
 }
 CommandResult app_framework_version(AppState&, const WindowRef&, const Invoke&) { return ok(kFrameworkVersion); }
 CommandResult app_multiple_windows(AppState&, const WindowRef&, const Invoke&) { return ok(true); }
@@ -106,7 +106,7 @@ CommandResult path_resolve_directory(AppState& app, const WindowRef&, const Invo
   if (!name) return fail(err(name.error()));
   auto extra = take_opt_text(call, "path");
   if (!extra) return fail(err(extra.error()));
-  auto dir = paths::directory(*name, app.context.config.identifier);
+  auto dir = paths::directory(*name, app.identity.identifier);
   if (!dir) return CommandResult::failure("unknown or unavailable directory " + *name);
   if (*extra && !(*extra)->empty()) return ok(paths::resolve({**extra}, *dir));
   return ok(*dir);

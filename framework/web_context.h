@@ -13,8 +13,8 @@ GObjectPtr<WebKitWebContext> make_web_context(AppState& app);
 // else where it is installed; an error naming both when neither holds it.
 Result<std::string> find_web_extension_dir();
 
-// The address of a packaged asset, e.g. "index.html" -> "vesko-asset://localhost/index.html".
-std::string asset_uri(std::string_view path);
+// The address of a packaged asset, e.g. "index.html" -> "app-asset://localhost/index.html".
+std::string asset_uri(const AssetScheme& scheme, std::string_view path);
 
 // The MIME type served for an asset path, by its extension.
 const char* asset_mime_type(std::string_view path);

@@ -36,7 +36,7 @@ CommandResult webview_position(AppState& app, const WindowRef& caller, const Inv
                        [](const GtkAllocation& a, int scale) { return position_json(a.x * scale, a.y * scale); });
 }
 
-// Opens WebKit's inspector, or closes it when it is open. Only builds made with VESKO_DEVTOOLS have it.
+// Opens WebKit's inspector, or closes it when it is open. Only builds made with FW_DEVTOOLS have it.
 CommandResult internal_devtools_toggle(AppState& app, const WindowRef& caller, const Invoke& call) {
   if (!app.devtools_enabled) return fail_text("the developer tools are not part of this build");
   auto target = target_window(app, caller, call);

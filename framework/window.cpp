@@ -175,7 +175,7 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
 
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->web_context.get(),
                                                "user-content-manager", content.get(), nullptr));
-#ifdef VESKO_TEST_BUILD
+#ifdef FW_TEST_BUILD
   webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(webview), TRUE);
 #endif
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -201,8 +201,9 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
   connect(window, "window-state-event", &on_window_state, s);
   connect(webview, "load-changed", &on_load_changed, s);
 
-  std::string uri = std::holds_alternative<ExternalUrl>(options.url) ? std::get<ExternalUrl>(options.url).url
-                                                                      : asset_uri(std::get<AssetPath>(options.url).path);
+  std::string uri = std::holds_alternative<ExternalUrl>(options.url)
+                        ? std::get<ExternalUrl>(options.url).url
+                        : asset_uri(app->identity.asset_scheme, std::get<AssetPath>(options.url).path);
   webkit_web_view_load_uri(webview, uri.c_str());
 
   if (options.maximized) gtk_window_maximize(GTK_WINDOW(window));

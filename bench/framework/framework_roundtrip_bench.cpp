@@ -16,6 +16,7 @@
 //   many bytes with every bridge call (the floor posts the same string), to see what carrying a large
 //   argument costs.
 // The last line is the shell's rate over the floor's, over all calls: "shell / floor <ratio>".
+#include "app_description.h"
 #include "dispatcher.h"
 #include "init_scripts.h"
 #include "panel.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
                      call.resolver.resolve(fw::CommandResult::success(nullptr));
                      return true;
                    })
-                   .build(config::build_app_context(config::compiled_assets(), shell::permitted_command_names()));
+                   .build(shell::describe_app(shell::build_shell_context()));
   if (!built.ok()) {
     std::fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
     return 1;

@@ -361,7 +361,7 @@ TEST(CallerOrigin, FromTheDocumentTable) {
   auto exists = [](std::string_view key) { return key == "/index.html"; };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.origin) + " " + c.address);
-    auto o = fw::page_origin_of(c.origin, c.address, exists);
+    auto o = fw::page_origin_of(c.origin, c.address, {"vesko-asset", "localhost"}, exists);
     EXPECT_EQ(o.kind, c.kind);
     EXPECT_EQ(o.scheme, c.scheme);
     EXPECT_EQ(o.host, c.host);
