@@ -27,6 +27,8 @@ class UniqueFd {
   bool valid() const { return fd_ >= 0; }
   // Closes now; false when close reported an error (e.g. a delayed write error).
   bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  // Gives the descriptor up without closing it.
+  int release() { return std::exchange(fd_, -1); }
   void reset() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -130,13 +131,13 @@ class AppHandle {
 
   // Async task on the task pool (never on the main thread).
   void spawn(std::function<void()> task);
-  // Blocking work on the separate blocking pool; the future is broken when the job could not run.
+  // Blocking work on the separate blocking pool. Once it is done, `then` runs as a task on the task pool
+  // with its result, or with none when the job could not run or ended abnormally; no thread waits for
+  // the job in between, so an async command awaits blocking work without holding a task worker.
   template <class R>
-  std::future<R> spawn_blocking(std::function<R()> job) {
-    auto p = std::make_shared<std::packaged_task<R()>>(std::move(job));
-    auto f = p->get_future();
-    spawn_blocking_raw([p] { (*p)(); });
-    return f;
+  void spawn_blocking(std::function<R()> job, std::function<void(std::optional<R>)> then) {
+    auto continuation = std::make_shared<Continuation<R>>(*this, std::move(then));
+    spawn_blocking_raw([job = std::move(job), continuation] { continuation->deliver(job()); });
   }
 
   // Hands fn to the main loop; does not wait. False when the loop is gone.
@@ -152,6 +153,27 @@ class AppHandle {
   std::shared_ptr<void> state_any(std::type_index t) const;
   void spawn_blocking_raw(std::function<void()> job);
   std::shared_ptr<AppState> s_;
+
+  // Hands a blocking job's result to the task pool exactly once: dropped without one (the job was never
+  // queued, or it threw), it hands over none.
+  template <class R>
+  class Continuation {
+   public:
+    Continuation(const AppHandle& app, std::function<void(std::optional<R>)> then)
+        : app_(app.state_ptr()), then_(std::move(then)) {}
+    Continuation(const Continuation&) = delete;
+    Continuation& operator=(const Continuation&) = delete;
+    ~Continuation() {
+      if (then_) deliver(std::nullopt);
+    }
+    void deliver(std::optional<R> result) {
+      AppHandle(app_).spawn([then = std::exchange(then_, nullptr), result = std::move(result)] { then(result); });
+    }
+
+   private:
+    std::shared_ptr<AppState> app_;
+    std::function<void(std::optional<R>)> then_;
+  };
 };
 
 // The one answer to a page's pending call; thread-safe, answers at most once.

@@ -11,5 +11,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libidn2-dev libbrotli-dev brotli \
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev \
   libx11-dev libxrandr-dev \
-  xvfb xauth openbox x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-bin gnome-keyring libsecret-tools \
+  xvfb xauth openbox x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-bin gnome-keyring gcr libsecret-tools \
   iproute2 util-linux procps python3 xdg-utils debianutils ca-certificates fonts-dejavu-core curl

@@ -6,7 +6,9 @@
 #include "framework/app.h"
 #include "boot_locale.h"
 #include "main_window.h"
+#include "shared-signin/src/signin_dir.h"
 #include "signin/cli_modes.h"
+#include "signin/signin_log.h"
 
 #include <pthread.h>
 
@@ -72,6 +74,7 @@ config::AppContext build_context() {
     case CliMode::Shell:
       break;
   }
+  signin::set_dir_refusal_reporter(log_signin_dir_refusal);
 
   if (auto applied = apply_webkit_env_defaults(); !applied) stop(applied.error());
   std::string panel = choose_panel_address(args);

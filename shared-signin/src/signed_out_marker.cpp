@@ -1,4 +1,5 @@
 #include "signin_dir.h"
+#include "signin_dir_open.h"
 #include "base/utf8.h"
 #include "base/unique_fd.h"
 
@@ -26,16 +27,16 @@ constexpr std::size_t kMaxMarkerBytes = 4096;
 
 // Opens the marker without following a symbolic link and without blocking on a FIFO; only a regular file
 // counts as the marker.
-UniqueFd open_marker(const std::filesystem::path& path, int flags) {
-  UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+UniqueFd open_marker(int dir_fd, int flags) {
+  UniqueFd fd(::openat(dir_fd, kMarkerName, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
   return fd;
 }
 
 // The whole marker text; none when it cannot be read or is larger than any marker.
-std::optional<std::string> read_marker_text(const std::filesystem::path& path) {
-  UniqueFd fd = open_marker(path, O_RDONLY);
+std::optional<std::string> read_marker_text(int dir_fd) {
+  UniqueFd fd = open_marker(dir_fd, O_RDONLY);
   if (!fd.valid()) return std::nullopt;
   std::string content;
   char buffer[1024];
@@ -74,25 +75,32 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-}  // namespace
-
-int64_t read_signed_out_at(const std::filesystem::path& dir) {
-  const auto content = read_marker_text(dir / kMarkerName);
+int64_t read_marker(int dir_fd) {
+  const auto content = read_marker_text(dir_fd);
   if (!content || !base::is_valid_utf8(*content)) return 0;
   return parse_signed_decimal(base::trim_unicode_space(*content)).value_or(0);
 }
 
-void advance_signed_out_at(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+}  // namespace
 
-  const int64_t previous = read_signed_out_at(dir);
+int64_t read_signed_out_at(const std::filesystem::path& dir) {
+  auto opened = open_signin_dir(dir, DirUse::Read);
+  if (!std::holds_alternative<UniqueFd>(opened)) return 0;
+  return read_marker(std::get<UniqueFd>(opened).get());
+}
+
+void advance_signed_out_at(const std::filesystem::path& dir) {
+  auto opened = open_signin_dir(dir, DirUse::Create);
+  if (!std::holds_alternative<UniqueFd>(opened)) return;
+  const int dir_fd = std::get<UniqueFd>(opened).get();
+
+  const int64_t previous = read_marker(dir_fd);
   // The largest value cannot be exceeded; it stays the largest rather than wrapping round.
   const int64_t after_previous = previous == std::numeric_limits<int64_t>::max() ? previous : previous + 1;
   const int64_t value = std::max(now_millis(), after_previous);
 
   // Truncated only once it is known to be the marker file itself, not what a planted link points at.
-  UniqueFd fd = open_marker(dir / kMarkerName, O_WRONLY | O_CREAT);
+  UniqueFd fd = open_marker(dir_fd, O_WRONLY | O_CREAT);
   if (!fd.valid() || ::ftruncate(fd.get(), 0) != 0) return;
   write_all(fd.get(), std::to_string(value) + "\n");
 }

@@ -17,6 +17,8 @@ SigninStore make_signin_store() {
 }
 
 std::variant<bool, SigninError> logout_shared_session(SigninStore& store) {
+  // Any unlock prompt is answered before the lock is taken; under the lock the vault never asks.
+  (void)unlock_shared_vault(store.vault);
   auto locked = acquire_device_lock(store.dir, store.lock_timeout);
   auto* lock = std::get_if<DeviceLock>(&locked);
   if (lock == nullptr) return SigninError{SigninError::Kind::Busy, {}};

@@ -4,8 +4,8 @@
 
 namespace signin {
 
-ReadOutcome read_shared_record(const VaultIdentity& id) {
-  auto opened = vault::open_vault_entry(id);
+ReadOutcome read_shared_record(const VaultIdentity& id, VaultWait wait) {
+  auto opened = vault::open_vault_entry(id, wait);
   if (auto* error = std::get_if<VaultError>(&opened)) return *error;
   auto secret = std::get<std::unique_ptr<vault::VaultEntry>>(opened)->get_secret();
   if (auto* error = std::get_if<VaultError>(&secret)) return *error;
@@ -25,6 +25,13 @@ std::optional<VaultError> delete_shared_record(const VaultIdentity& id) {
   auto opened = vault::open_vault_entry(id);
   if (auto* error = std::get_if<VaultError>(&opened)) return *error;
   return std::get<std::unique_ptr<vault::VaultEntry>>(opened)->delete_item();
+}
+
+
+std::optional<VaultError> unlock_shared_vault(const VaultIdentity& id) {
+  auto opened = vault::open_vault_entry(id);
+  if (auto* error = std::get_if<VaultError>(&opened)) return *error;
+  return std::get<std::unique_ptr<vault::VaultEntry>>(opened)->unlock_collection();
 }
 
 }  // namespace signin

@@ -2,12 +2,17 @@
 
 #include "base/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -21,6 +26,10 @@ fw::Result<void> make_dirs(const std::filesystem::path& dir) {
   }
   return {};
 }
+
+struct DirClose {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 // Appends U+FFFD for one bad byte.
 void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
@@ -54,6 +63,28 @@ fw::Result<UniqueFd> open_private_dir(const std::filesystem::path& dir, bool cre
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return fw::err("unsafe update directory: " + display_path(dir) + " is writable by others");
   return fd;
+}
+
+void remove_update_entries_except(int dir, const std::filesystem::path& dir_path,
+                                  std::initializer_list<std::string_view> keep) {
+  std::vector<std::string> names;
+  {
+    UniqueFd listing(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+    if (!listing.valid()) return;
+    std::unique_ptr<DIR, DirClose> entries(::fdopendir(listing.get()));
+    if (!entries) return;
+    (void)listing.release();  // the listing owns it now
+    while (const dirent* entry = ::readdir(entries.get())) {
+      const std::string_view name(entry->d_name);
+      if (name == "." || name == ".." || std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
+      names.emplace_back(name);
+    }
+  }
+  for (const auto& name : names) {
+    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno != EISDIR) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_path / name, ignored);  // a copy's private directory
+  }
 }
 
 std::string display_path(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include "framework/result.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ std::filesystem::path update_download_dir();
 // a real directory (not a symbolic link), owned by the effective user and writable by nobody else.
 // The operating system's error text, or "unsafe update directory: ..." for one that is not private.
 fw::Result<UniqueFd> open_private_dir(const std::filesystem::path& dir, bool create);
+
+// Removes everything in the open update download directory `dir` (at `dir_path`) except the entries
+// named in `keep`. Failures are ignored: what cannot be removed stays.
+void remove_update_entries_except(int dir, const std::filesystem::path& dir_path,
+                                  std::initializer_list<std::string_view> keep);
+
+// The name prefix of the private directories that hold the checked copies of started installers.
+inline constexpr std::string_view kInstallerCopyPrefix = "run-";
 
 // The operating system's text for an error number.
 std::string os_error_text(int code);

@@ -125,7 +125,7 @@ fw::Result<std::filesystem::path> verified_installer_copy(const std::filesystem:
   const auto dir = download.parent_path();
   auto dir_fd = open_private_dir(dir, false);
   if (!dir_fd) return fw::err(dir_fd.error());
-  std::string pattern = (dir / "run-XXXXXX").native();
+  std::string pattern = (dir / (std::string(kInstallerCopyPrefix) + "XXXXXX")).native();
   if (::mkdtemp(pattern.data()) == nullptr) return fw::err(os_error_text(errno));
   const std::filesystem::path run_dir(pattern);
   CopyCleanup cleanup(run_dir);
@@ -161,8 +161,18 @@ fw::Result<std::filesystem::path> check_and_start_installer(const UpdateDownload
     struct stat copy_info {};
     if (::stat(installer->c_str(), &copy_info) == 0) (void)::chmod(installer->c_str(), 0755);
   }
+  const auto copy_dir = installer->parent_path();
   auto started = start_detached(installer_command(*installer));
-  if (!started) return fw::err("Failed to start installer: " + started.error());
+  if (!started) {
+    std::error_code ignored;
+    std::filesystem::remove_all(copy_dir, ignored);
+    return fw::err("Failed to start installer: " + started.error());
+  }
+  // The copy just started is the only one kept beside the download.
+  if (auto dir_fd = open_private_dir(copy_dir.parent_path(), false)) {
+    remove_update_entries_except(dir_fd->get(), copy_dir.parent_path(),
+                                 {download.path.filename().native(), copy_dir.filename().native()});
+  }
   return *installer;
 }
 

@@ -53,6 +53,9 @@ fw::Result<std::filesystem::path> begin_update(UpdateSlot& slot, std::string_vie
 
   const auto dir = update_download_dir();
   const UniqueFd dir_fd = TRY(open_private_dir(dir, true));
+  // The directory holds the new download only: an earlier download and the copies of started
+  // installers go.
+  remove_update_entries_except(dir_fd.get(), dir, {name});
   UniqueFd file(::openat(dir_fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.valid()) return fw::err(base::os_error_text(errno));
   if (!file.close()) return fw::err(base::os_error_text(errno));

@@ -11,7 +11,7 @@
 #include "url/url.h"
 
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <optional>
 
 namespace shell {
@@ -21,81 +21,91 @@ constexpr const char kNotOwnPage[] = "no";
 constexpr const char kWorkerFailed[] = "worker";
 
 using RecordTask = TaskOutcome (*)(signin::SigninStore&, const std::string&);
+using ForgetOutcome = std::variant<bool, std::string>;
 
-// Runs job on the blocking pool and waits for it; none when it ended without a result.
-std::optional<TaskOutcome> await_blocking(fw::AppHandle& app, std::function<TaskOutcome()> job) {
-  try {
-    return app.spawn_blocking<TaskOutcome>(std::move(job)).get();
-  } catch (...) {
-    // A broken promise (the job never ran) or a job that ended abnormally.
-    return std::nullopt;
-  }
-}
-
+// The blocking task's outcome as the command's answer: "worker" when it ended without a result.
 fw::CommandResult answer(const std::optional<TaskOutcome>& outcome) {
   if (!outcome) return fw::CommandResult::failure(kWorkerFailed);
   if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return fw::CommandResult::failure(error->text());
   return fw::CommandResult::success(std::get<bool>(*outcome));
 }
 
-fw::CommandResult run_record_command(fw::Invoke& call, std::string_view key, RecordTask task,
-                                     bool own_page_when_called) {
-  auto argument = fw::take_text(call, key);
-  if (!argument) return fw::CommandResult::failure(argument.error());
-  auto window = fw::take_window(call);
-  if (!window) return fw::CommandResult::failure(window.error());
-  if (!own_page_when_called || !is_own_page(window.value())) return fw::CommandResult::failure(kNotOwnPage);
-  if (!shared_signin_enabled()) return fw::CommandResult::success(false);
-  std::filesystem::path dir = signin::shared_signin_dir();
-  return answer(await_blocking(call.app, [dir, text = std::move(argument.value()), task] {
-    auto store = signin_store_in(dir);
-    return task(store, text);
-  }));
-}
-
-fw::CommandResult from_forget(const std::variant<bool, std::string>& outcome) {
-  if (auto* error = std::get_if<std::string>(&outcome)) return fw::CommandResult::failure(*error);
-  return fw::CommandResult::success(std::get<bool>(outcome));
-}
-
-}  // namespace
-
-std::variant<bool, std::string> forget_shared_record(fw::AppHandle& app) {
-  if (!shared_signin_enabled()) return false;
-  std::filesystem::path dir = signin::shared_signin_dir();
-  auto outcome = await_blocking(app, [dir] {
-    auto store = signin_store_in(dir);
-    return run_forget_task(store);
-  });
+ForgetOutcome forget_outcome(const std::optional<TaskOutcome>& outcome) {
   if (!outcome) return std::string(kWorkerFailed);
   if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return error->text();
   return std::get<bool>(*outcome);
 }
 
+fw::CommandResult from_forget(const ForgetOutcome& outcome) {
+  if (auto* error = std::get_if<std::string>(&outcome)) return fw::CommandResult::failure(*error);
+  return fw::CommandResult::success(std::get<bool>(outcome));
+}
+
+void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task, bool own_page_when_called) {
+  auto argument = fw::take_text(call, key);
+  if (!argument) return call.resolver.resolve(fw::CommandResult::failure(argument.error()));
+  auto window = fw::take_window(call);
+  if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
+  if (!own_page_when_called || !is_own_page(window.value()))
+    return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
+  if (!shared_signin_enabled()) return call.resolver.resolve(fw::CommandResult::success(false));
+  std::filesystem::path dir = signin::shared_signin_dir();
+  call.app.spawn_blocking<TaskOutcome>(
+      [dir, text = std::move(argument.value()), task] {
+        auto store = signin_store_in(dir);
+        return task(store, text);
+      },
+      [resolver = call.resolver](std::optional<TaskOutcome> outcome) { resolver.resolve(answer(outcome)); });
+}
+
+// The local clean-up of forget-here, once the forget task has removed the record.
+void forget_here_locally(fw::Invoke& call, fw::WindowHandle& window, const ForgetOutcome& forgotten) {
+  if (std::holds_alternative<std::string>(forgotten)) return call.resolver.resolve(from_forget(forgotten));
+  // This window clears itself now; its own watcher must not do it a second time.
+  last_seen_signed_out_at.exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
+  log_signin("forget: this app clears its cookies now");
+  (void)window.clear_all_browsing_data();
+  const std::string& panel = default_panel_url();
+  if (url::parse(panel)) (void)window.navigate(panel);
+  call.resolver.resolve(from_forget(forgotten));
+}
+
+}  // namespace
+
+void forget_shared_record(fw::AppHandle& app, std::function<void(ForgetOutcome)> then) {
+  if (!shared_signin_enabled()) return then(false);
+  std::filesystem::path dir = signin::shared_signin_dir();
+  app.spawn_blocking<TaskOutcome>(
+      [dir] {
+        auto store = signin_store_in(dir);
+        return run_forget_task(store);
+      },
+      [then = std::move(then)](std::optional<TaskOutcome> outcome) { then(forget_outcome(outcome)); });
+}
+
 void vesko_signin_mint(fw::Invoke call, bool own_page_when_called) {
-  call.resolver.resolve(run_record_command(call, "access", run_mint_task, own_page_when_called));
+  run_record_command(call, "access", run_mint_task, own_page_when_called);
 }
 
 void vesko_signin_share(fw::Invoke call, bool own_page_when_called) {
-  call.resolver.resolve(run_record_command(call, "ticket", run_adopt_task, own_page_when_called));
+  run_record_command(call, "ticket", run_adopt_task, own_page_when_called);
 }
 
-void vesko_signin_forget(fw::Invoke call) { call.resolver.resolve(from_forget(forget_shared_record(call.app))); }
+void vesko_signin_forget(fw::Invoke call) {
+  forget_shared_record(call.app, [resolver = call.resolver](ForgetOutcome outcome) {
+    resolver.resolve(from_forget(outcome));
+  });
+}
 
 void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called) {
   auto window = fw::take_window(call);
   if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
   if (!own_page_when_called || !is_own_page(window.value()))
     return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
-  auto forgotten = forget_shared_record(call.app);
-  if (std::holds_alternative<std::string>(forgotten)) return call.resolver.resolve(from_forget(forgotten));
-  // This window clears itself now; its own watcher must not do it a second time.
-  last_seen_signed_out_at.exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
-  log_signin("forget: this app clears its cookies now");
-  (void)window->clear_all_browsing_data();
-  const std::string& panel = default_panel_url();
-  if (url::parse(panel)) (void)window->navigate(panel);
-  call.resolver.resolve(from_forget(forgotten));
+  fw::AppHandle app = call.app;
+  forget_shared_record(app, [call, window = std::move(window.value())](ForgetOutcome forgotten) mutable {
+    forget_here_locally(call, window, forgotten);
+  });
 }
 
 fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
@@ -104,7 +114,10 @@ fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
   bool signed_in = false;
   if (shared_signin_enabled()) {
     auto store = signin::make_signin_store();
-    signed_in = std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(store.vault));
+    // On the window's thread: no prompt, no waiting for another thread, at most a moment. A locked or
+    // unresponsive vault reads as signed out.
+    signed_in = std::holds_alternative<signin::SharedRecord>(
+        signin::read_shared_record(store.vault, signin::VaultWait::Moment));
   }
   fw::Json state = fw::Json::object();
   state["signed_in"] = signed_in;

@@ -1,6 +1,8 @@
 #include "src/signin/signin_log.h"
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -25,6 +27,16 @@ void write_line(int fd, std::string_view text) {
   line.append(text);
   line.push_back('\n');
   write_all(fd, line);
+}
+
+void log_signin_dir_refusal(const std::string& reason) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard hold(mutex);
+    if (!reported.insert(reason).second) return;
+  }
+  log_signin("sign-in directory not used: " + reason);
 }
 
 void log_signin(std::string_view message) {

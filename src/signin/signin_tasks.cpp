@@ -45,6 +45,9 @@ std::optional<SigninError> mint_under_lock(signin::SigninStore& store, const std
 
 template <class UnderLock>
 std::optional<SigninError> with_device_lock(signin::SigninStore& store, UnderLock&& work) {
+  // A person asked to unlock the vault is waited for before the lock, never while holding it; the vault
+  // calls under the lock do not ask (a failure here shows there as "no-vault").
+  (void)signin::unlock_shared_vault(store.vault);
   ScopedDeviceLock lock(signin::acquire_device_lock(store.dir, store.lock_timeout));
   if (!lock.held()) return busy();
   auto outcome = work();

@@ -1,13 +1,14 @@
 // The blocking HTTPS client over libcurl's multi interface, driven on the calling thread: the time-out until
 // the reply headers and the one for reading the body are separate deadlines of our own.
 #include "net/client.h"
-#include "net/curl_library.h"
 
 #include <build_settings.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string_view>
 
 namespace signin {
@@ -19,13 +20,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxReplyBodyBytes = std::size_t{1} << 20;
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_library()->easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_library()->multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_library()->slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 // A header value may hold neither a control character (other than tab) nor DEL.
@@ -55,7 +56,7 @@ class Transfer final : public HttpReply {
  public:
   explicit Transfer(std::chrono::milliseconds body_timeout) : body_timeout_(body_timeout) {}
   ~Transfer() override {
-    if (multi_ && easy_) curl_->multi_remove_handle(multi_.get(), easy_.get());
+    if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -63,10 +64,10 @@ class Transfer final : public HttpReply {
   // Sets the transfer up; false when the request cannot be built.
   bool prepare(const std::string& url, std::string body, std::optional<std::string_view> bearer,
                const HttpClientOptions& options) {
-    curl_ = curl_library();
-    if (curl_ == nullptr) return false;
-    easy_.reset(curl_->easy_init());
-    multi_.reset(curl_->multi_init());
+    static std::once_flag global_init;
+    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    easy_.reset(curl_easy_init());
+    multi_.reset(curl_multi_init());
     if (!easy_ || !multi_) return false;
 
     bool ok = append_header("Content-Type: application/json") && append_header("Expect:");
@@ -79,27 +80,27 @@ class Transfer final : public HttpReply {
     CURL* e = easy_.get();
     request_body_ = std::move(body);
     const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-    set(curl_->easy_setopt(e, CURLOPT_URL, url.c_str()));
-    set(curl_->easy_setopt(e, CURLOPT_POST, 1L));
-    set(curl_->easy_setopt(e, CURLOPT_POSTFIELDS, request_body_.data()));
-    set(curl_->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_body_.size())));
-    set(curl_->easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get()));
-    set(curl_->easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str()));
-    set(curl_->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())));
-    set(curl_->easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-    set(curl_->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_->easy_setopt(e, CURLOPT_MAXREDIRS, 10L));
+    set(curl_easy_setopt(e, CURLOPT_URL, url.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_POST, 1L));
+    set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, request_body_.data()));
+    set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_body_.size())));
+    set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get()));
+    set(curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())));
+    set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L));
     // A redirect never takes the request body to a plain-text address.
-    set(curl_->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-    set(curl_->easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-    if (const char* file = non_empty_env("SSL_CERT_FILE")) set(curl_->easy_setopt(e, CURLOPT_CAINFO, file));
-    if (const char* dir = non_empty_env("SSL_CERT_DIR")) set(curl_->easy_setopt(e, CURLOPT_CAPATH, dir));
-    set(curl_->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header));
-    set(curl_->easy_setopt(e, CURLOPT_HEADERDATA, this));
-    set(curl_->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body));
-    set(curl_->easy_setopt(e, CURLOPT_WRITEDATA, this));
+    set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    set(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+    if (const char* file = non_empty_env("SSL_CERT_FILE")) set(curl_easy_setopt(e, CURLOPT_CAINFO, file));
+    if (const char* dir = non_empty_env("SSL_CERT_DIR")) set(curl_easy_setopt(e, CURLOPT_CAPATH, dir));
+    set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header));
+    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, this));
+    set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body));
+    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, this));
     if (!ok) return false;
-    return curl_->multi_add_handle(multi_.get(), e) == CURLM_OK;
+    return curl_multi_add_handle(multi_.get(), e) == CURLM_OK;
   }
 
   // Runs the transfer until the final reply's headers are in. False on a failure or at the deadline.
@@ -108,7 +109,7 @@ class Transfer final : public HttpReply {
     if (!headers_complete_ && finished_ && result_ == CURLE_OK) {
       // Finished without a header block we recognised: take what libcurl saw.
       long code = 0;
-      curl_->easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+      curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
       if (code != 0) {
         status = code;
         headers_complete_ = true;
@@ -126,7 +127,7 @@ class Transfer final : public HttpReply {
 
  private:
   bool append_header(const std::string& line) {
-    curl_slist* list = curl_->slist_append(headers_.get(), line.c_str());
+    curl_slist* list = curl_slist_append(headers_.get(), line.c_str());
     if (list == nullptr) return false;
     headers_.release();
     headers_.reset(list);
@@ -138,16 +139,16 @@ class Transfer final : public HttpReply {
     for (;;) {
       if (!finished_) {
         int running = 0;
-        if (curl_->multi_perform(multi_.get(), &running) != CURLM_OK) finish(CURLE_FAILED_INIT);
+        if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) finish(CURLE_FAILED_INIT);
         int queued = 0;
-        while (CURLMsg* message = curl_->multi_info_read(multi_.get(), &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
           if (message->msg == CURLMSG_DONE) finish(message->data.result);
         }
       }
       if (done() || finished_) return true;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
-      curl_->multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 250) + 1),
+      curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 250) + 1),
                         nullptr);
     }
   }
@@ -185,7 +186,7 @@ class Transfer final : public HttpReply {
   // An interim reply (1xx) or a redirect that libcurl follows is not the final reply.
   void end_of_header_block() {
     long code = 0;
-    curl_->easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
     if (code < 200) return;
     if (code >= 300 && code < 400 && code != 304 && location_seen_) return;
     status = code;
@@ -193,7 +194,6 @@ class Transfer final : public HttpReply {
   }
 
   std::chrono::milliseconds body_timeout_;
-  const CurlLibrary* curl_ = nullptr;  // set by prepare(), before any handle exists
   // Declared so that the easy handle goes first, before the multi handle and the data it points to.
   std::string request_body_;
   std::unique_ptr<curl_slist, ListDeleter> headers_;

@@ -29,8 +29,9 @@ std::variant<json, NetError> read_json_reply(HttpReply& reply) {
   if (reply.status == 401 || reply.status == 403) return NetError::Refused;
   if (reply.status < 200 || reply.status > 299) return NetError::Unavailable;
   const auto body = reply.read_body();
-  // The parser would take a NUL byte (never valid in JSON text) for the end of the input.
-  if (!body || body->find('\0') != std::string::npos) return NetError::BadReply;
+  // The parser would take a NUL byte (never valid in JSON text) for the end of the input, and skips a
+  // byte-order mark, which is not JSON text either.
+  if (!body || body->find('\0') != std::string::npos || body->starts_with("\xEF\xBB\xBF")) return NetError::BadReply;
   json value = json::parse(*body, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return NetError::BadReply;
   return value;

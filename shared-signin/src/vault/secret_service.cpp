@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace signin::vault {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kConnectTimeout = 5s;
-constexpr int kCallTimeoutMs = 5000;
+constexpr auto kCallTimeout = 5s;
+// All a window's thread may spend on one vault read.
+constexpr auto kMoment = 500ms;
+constexpr auto kAliasSettle = 20ms;
 
 constexpr char kSecretsName[] = "org.freedesktop.secrets";
 constexpr char kServicePath[] = "/org/freedesktop/secrets";
@@ -29,10 +33,23 @@ constexpr char kNoObject[] = "/";
 constexpr char kItemLabel[] = "Vesko desktop sign-in";
 constexpr char kContentType[] = "text/plain";
 
-std::mutex& vault_mutex() {
+// One unlock prompt of this process at a time.
+std::mutex& prompt_mutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// The record operations of this process's blocking work take turns: two changes never both find no item
+// and both create one (between processes the device lock does that), and no read meets gnome-keyring 42.1
+// storing an item: asked for the default collection meanwhile, it may answer that there is none (seen with
+// eight threads of one process). A moment's read (the window's) never waits for them, and may meet that
+// answer: it then reads as no record. An unlock prompt is not one of them: nobody waits for a person here.
+std::mutex& turn_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+constexpr char kLockedText[] = "the Secret Service collection is locked";
 
 VaultError describe(const char* method, const GError* error) {
   if (error == nullptr) return VaultError{std::string("Secret Service ") + method + ": unknown error"};
@@ -41,7 +58,7 @@ VaultError describe(const char* method, const GError* error) {
     const std::string_view name(remote.get());
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
       return VaultError{"no Secret Service on the session bus"};
-    if (name == "org.freedesktop.Secret.Error.IsLocked") return VaultError{"the Secret Service collection is locked"};
+    if (name == "org.freedesktop.Secret.Error.IsLocked") return VaultError{kLockedText};
   }
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
     return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
@@ -114,15 +131,18 @@ class SignalHandler {
 
 }  // namespace
 
-VaultEntry::VaultEntry(OpenKey, const VaultIdentity& id)
-    : one_at_a_time_(vault_mutex()),
-      context_(g_main_context_new()),
+VaultEntry::VaultEntry(OpenKey, const VaultIdentity& id, VaultWait wait)
+    : context_(g_main_context_new()),
       attributes_{{"service", id.service}, {"username", id.user}, {"target", "default"}} {
+  if (wait == VaultWait::Moment) deadline_ = std::chrono::steady_clock::now() + kMoment;
   g_main_context_push_thread_default(context_.get());
 }
 
 VaultEntry::~VaultEntry() {
-  if (!session_path_.empty()) call_service(session_path_.c_str(), kSessionInterface, "Close", nullptr, "()");
+  // Not waited for: the service ends the session with the connection anyway.
+  if (!session_path_.empty())
+    g_dbus_connection_call(connection_.get(), service_owner_.c_str(), session_path_.c_str(), kSessionInterface,
+                           "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
   if (connection_) {
     g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
     connection_.reset();
@@ -133,14 +153,23 @@ VaultEntry::~VaultEntry() {
   g_main_context_pop_thread_default(context_.get());
 }
 
-std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id) {
-  auto entry = std::make_unique<VaultEntry>(VaultEntry::OpenKey{}, id);
+std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id, VaultWait wait) {
+  auto entry = std::make_unique<VaultEntry>(VaultEntry::OpenKey{}, id, wait);
   if (auto error = entry->open()) return *error;
   return entry;
 }
 
+std::optional<std::chrono::milliseconds> VaultEntry::time_left() const {
+  if (!deadline_) return std::chrono::milliseconds(kCallTimeout);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return std::nullopt;
+  return std::min<std::chrono::milliseconds>(left, kCallTimeout);
+}
+
 std::optional<VaultError> VaultEntry::open() {
-  auto connected = connect_session_bus(kConnectTimeout);
+  const auto connect_time = time_left();
+  if (!connect_time) return VaultError{"Secret Service: no answer in time"};
+  auto connected = connect_session_bus(*connect_time);
   if (auto* error = std::get_if<std::string>(&connected)) return VaultError{*error};
   connection_ = std::move(std::get<GObjectPtr<GDBusConnection>>(connected));
 
@@ -158,7 +187,13 @@ std::optional<VaultError> VaultEntry::open() {
   const gchar* unique_name = nullptr;
   g_variant_get(std::get<VariantPtr>(owner).get(), "(&s)", &unique_name);
   service_owner_ = unique_name;
+  return std::nullopt;
+}
 
+// Only an operation that moves a secret opens a session, once it knows it needs one: an unlock, a read
+// that finds no item and a delete spare the round trip.
+std::optional<VaultError> VaultEntry::open_session() {
+  if (!session_path_.empty()) return std::nullopt;
   auto session = call_service(kServicePath, kServiceInterface, "OpenSession",
                               g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
   if (auto* error = std::get_if<VaultError>(&session)) return *error;
@@ -169,10 +204,16 @@ std::optional<VaultError> VaultEntry::open() {
 std::variant<VariantPtr, VaultError> VaultEntry::call(const std::string& destination, const char* path,
                                                       const char* interface, const char* method,
                                                       GVariant* parameters, const char* reply_type) {
+  const auto timeout = time_left();
+  if (!timeout) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
+  }
   GError* raw_error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(connection_.get(), destination.c_str(), path, interface, method,
                                                 parameters, G_VARIANT_TYPE(reply_type),
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw_error);
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(timeout->count()),
+                                                nullptr, &raw_error);
   ErrorPtr error(raw_error);
   if (reply == nullptr) return describe(method, error.get());
   return VariantPtr(reply);
@@ -209,18 +250,52 @@ std::variant<VariantPtr, VaultError> VaultEntry::run_prompt(const std::string& p
   return std::move(wait.result);
 }
 
-std::optional<VaultError> VaultEntry::unlock_if_locked(const std::string& path, const char* interface) {
+std::variant<bool, VaultError> VaultEntry::is_locked(const std::string& path, const char* interface) {
   auto locked = call_service(path.c_str(), kPropertiesInterface, "Get", g_variant_new("(ss)", interface, "Locked"),
                              "(v)");
   // A service that does not report the property is taken as unlocked; a locked object fails the next call.
-  if (!std::holds_alternative<VariantPtr>(locked)) return std::nullopt;
+  if (!std::holds_alternative<VariantPtr>(locked)) return false;
   GVariant* boxed = nullptr;
   g_variant_get(std::get<VariantPtr>(locked).get(), "(v)", &boxed);
   VariantPtr value(boxed);
-  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) || !g_variant_get_boolean(value.get()))
-    return std::nullopt;
+  return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
+}
 
-  const gchar* objects[] = {path.c_str()};
+std::optional<VaultError> VaultEntry::refuse_if_locked(const std::string& path, const char* interface) {
+  auto locked = is_locked(path, interface);
+  if (auto* error = std::get_if<VaultError>(&locked)) return *error;
+  if (std::get<bool>(locked)) return VaultError{kLockedText};
+  return std::nullopt;
+}
+
+std::variant<std::string, VaultError> VaultEntry::default_collection() {
+  // gnome-keyring 42.1 answers "no collection" for a moment after another client stored an item (while it
+  // reads the keyring file again), so that answer is taken only when it stands a little later too.
+  for (int asked = 0;; ++asked) {
+    auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+    if (auto* error = std::get_if<VaultError>(&alias)) return *error;
+    std::string path = object_path_at(std::get<VariantPtr>(alias).get(), 0);
+    if (path != kNoObject || asked == 2) return path;
+    std::this_thread::sleep_for(kAliasSettle);
+  }
+}
+
+std::optional<VaultError> VaultEntry::unlock_collection() {
+  auto found = default_collection();
+  if (auto* error = std::get_if<VaultError>(&found)) return *error;
+  const std::string& collection = std::get<std::string>(found);
+  if (collection == kNoObject) return std::nullopt;  // nothing to unlock; storing will say so
+  auto locked = is_locked(collection, kCollectionInterface);
+  if (auto* error = std::get_if<VaultError>(&locked)) return *error;
+  if (!std::get<bool>(locked)) return std::nullopt;
+
+  std::lock_guard one_prompt(prompt_mutex());
+  // Another thread's prompt may have unlocked it meanwhile.
+  locked = is_locked(collection, kCollectionInterface);
+  if (auto* error = std::get_if<VaultError>(&locked)) return *error;
+  if (!std::get<bool>(locked)) return std::nullopt;
+
+  const gchar* objects[] = {collection.c_str()};
   auto unlocked = call_service(kServicePath, kServiceInterface, "Unlock",
                                g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)");
   if (auto* error = std::get_if<VaultError>(&unlocked)) return *error;
@@ -233,18 +308,18 @@ std::optional<VaultError> VaultEntry::unlock_if_locked(const std::string& path, 
   }
   VariantPtr list(g_variant_get_child_value(reply, 0));
   for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
-    if (object_path_at(list.get(), i) == path) return std::nullopt;
+    if (object_path_at(list.get(), i) == collection) return std::nullopt;
   }
   return VaultError{"the Secret Service did not unlock the collection"};
 }
 
 std::variant<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
-  auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
-  if (auto* error = std::get_if<VaultError>(&alias)) return *error;
+  auto collection = default_collection();
+  if (auto* error = std::get_if<VaultError>(&collection)) return *error;
   Lookup lookup;
-  lookup.collection = object_path_at(std::get<VariantPtr>(alias).get(), 0);
+  lookup.collection = std::move(std::get<std::string>(collection));
   if (lookup.collection == kNoObject) return Lookup{};
-  if (auto error = unlock_if_locked(lookup.collection, kCollectionInterface)) return *error;
+  if (auto error = refuse_if_locked(lookup.collection, kCollectionInterface)) return *error;
 
   GVariantBuilder attributes;
   g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
@@ -257,7 +332,7 @@ std::variant<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
   if (count > 1) return VaultError{"several Secret Service items match the sign-in entry"};
   if (count == 1) {
     lookup.item = object_path_at(items.get(), 0);
-    if (auto error = unlock_if_locked(*lookup.item, kItemInterface)) return *error;
+    if (auto error = refuse_if_locked(*lookup.item, kItemInterface)) return *error;
   }
   return lookup;
 }
@@ -269,10 +344,13 @@ GVariant* VaultEntry::secret_struct(std::string_view text) const {
 }
 
 SecretText VaultEntry::get_secret() {
+  std::unique_lock<std::mutex> turn;
+  if (!deadline_) turn = std::unique_lock(turn_mutex());
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& item = std::get<Lookup>(lookup).item;
   if (!item) return NoMatchingItem{};
+  if (auto error = open_session()) return *error;
 
   auto reply = call_service(item->c_str(), kItemInterface, "GetSecret", g_variant_new("(o)", session_path_.c_str()),
                             "((oayays))");
@@ -287,9 +365,11 @@ SecretText VaultEntry::get_secret() {
 }
 
 std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
+  std::lock_guard turn(turn_mutex());
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& [collection, item] = std::get<Lookup>(lookup);
+  if (auto error = open_session()) return *error;
 
   if (item) {
     auto replaced = call_service(item->c_str(), kItemInterface, "SetSecret",
@@ -313,15 +393,13 @@ std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
                                             secret_struct(text), FALSE),
                               "(oo)");
   if (auto* error = std::get_if<VaultError>(&created)) return *error;
-  const std::string prompt = object_path_at(std::get<VariantPtr>(created).get(), 1);
-  if (prompt != kNoObject) {
-    auto done = run_prompt(prompt);
-    if (auto* error = std::get_if<VaultError>(&done)) return *error;
-  }
+  // A prompt here would ask the person (the collection was locked meanwhile): it is not shown.
+  if (object_path_at(std::get<VariantPtr>(created).get(), 1) != kNoObject) return VaultError{kLockedText};
   return std::nullopt;
 }
 
 std::optional<VaultError> VaultEntry::delete_item() {
+  std::lock_guard turn(turn_mutex());
   auto lookup = find_item();
   if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
   const auto& item = std::get<Lookup>(lookup).item;
@@ -329,11 +407,7 @@ std::optional<VaultError> VaultEntry::delete_item() {
 
   auto deleted = call_service(item->c_str(), kItemInterface, "Delete", nullptr, "(o)");
   if (auto* error = std::get_if<VaultError>(&deleted)) return *error;
-  const std::string prompt = object_path_at(std::get<VariantPtr>(deleted).get(), 0);
-  if (prompt != kNoObject) {
-    auto done = run_prompt(prompt);
-    if (auto* error = std::get_if<VaultError>(&done)) return *error;
-  }
+  if (object_path_at(std::get<VariantPtr>(deleted).get(), 0) != kNoObject) return VaultError{kLockedText};
   return std::nullopt;
 }
 

@@ -58,6 +58,14 @@ TEST_F(HttpClientTest, reply_classes_by_status_and_body) {
       {200, "not json", NetError::BadReply},
       {200, R"({"a":1} {"b":2})", NetError::BadReply},
       {200, std::string(R"({"a":1})") + '\0', NetError::BadReply},
+      {200, "\t{\"a\":1}\r\n", std::nullopt},
+      {200, "\xEF\xBB\xBF{\"a\":1}", NetError::BadReply},  // a byte-order mark is no JSON text
+      {200, "\xEF\xBB\xBF", NetError::BadReply},
+      {200, " \n ", NetError::BadReply},
+      {200, "{\"a\":1}x", NetError::BadReply},
+      {200, "1 2", NetError::BadReply},
+      {200, "{\"a\":1} // note", NetError::BadReply},
+      {200, "\xC2\xA0{\"a\":1}", NetError::BadReply},  // no-break space is not JSON white space
       {401, R"({"ticket":"aaaaaaaaaaaaaaaaaaaa"})", NetError::Refused},
       {403, "garbage", NetError::Refused},
       {400, R"({})", NetError::Unavailable},

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+
+#include <signal.h>
 
 namespace {
 
@@ -105,6 +108,35 @@ TEST_F(LockProcessTest, lock_left_by_a_process_that_ended_blocks_until_stale) {
   waiters = start(1, {"lock-loop", dir().string(), "1", "0", "200"});
   lines = collect(waiters);
   EXPECT_EQ(lines, std::vector<std::string>{"held"});
+}
+
+std::filesystem::file_time_type::duration age_of(const std::filesystem::path& file) {
+  return std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(file);
+}
+
+// A holder keeps its lock fresh, so an application that breaks locks older than 20 s never breaks a live
+// one; once the holder is dead the file ages again and goes stale like before.
+TEST_F(LockProcessTest, a_held_lock_is_kept_fresh_and_ages_once_its_holder_died) {
+  using namespace std::chrono_literals;
+  ChildProcess holder({VESKO_SIGNIN_WORKER, "hold", dir().string(), "30000"});
+  ASSERT_EQ(holder.read_line(), "locked");
+  const auto lock = dir() / "device.lock";
+  // As if it had been held for 15 s already: without a refresh it would be stale 5 s from now.
+  std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - 15s);
+  std::this_thread::sleep_for(6s);
+  EXPECT_LT(age_of(lock), 6s);
+  auto waiters = start(1, {"lock-loop", dir().string(), "1", "0", "0"});
+  auto lines = collect(waiters);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("busy", 0), 0u) << lines[0];
+
+  ASSERT_EQ(::kill(holder.pid(), SIGKILL), 0);
+  EXPECT_EQ(holder.wait(), -1);
+  std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - 15s);
+  std::this_thread::sleep_for(6s);
+  EXPECT_GT(age_of(lock), 20s);
+  waiters = start(1, {"lock-loop", dir().string(), "1", "0", "0"});
+  EXPECT_EQ(collect(waiters), std::vector<std::string>{"held"});
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <signal.h>
 #include <thread>
 
 namespace {
@@ -203,17 +205,41 @@ TEST_F(VaultTest, bus_is_found_through_xdg_runtime_dir) {
   EXPECT_EQ(std::get<signin::SharedRecord>(read).user_id, "runtime-user");
 }
 
+// A read that may take a moment only (the window's state query) gives up on a Secret Service that does
+// not answer, and gives its answer when it does.
+TEST_F(VaultTest, a_moments_read_gives_up_on_a_stopped_service) {
+  ASSERT_EQ(signin::store_shared_record(id_, record_json("quick", "token-0123456789abcdef")), std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(id_, signin::VaultWait::Moment)));
+
+  const std::string owner = signin_test::run_shell(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
+      "org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets");
+  const pid_t keyring = static_cast<pid_t>(std::stol(owner.substr(owner.find(' ') + 1)));
+  ASSERT_GT(keyring, 1) << owner;
+  ASSERT_EQ(::kill(keyring, SIGSTOP), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto read = signin::read_shared_record(id_, signin::VaultWait::Moment);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::kill(keyring, SIGCONT);
+  ASSERT_TRUE(std::holds_alternative<signin::VaultError>(read));
+  EXPECT_LT(waited, std::chrono::milliseconds(700));
+  EXPECT_TRUE(std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(id_)));
+}
+
 // Runs on its own keyring session: the collection stays locked afterwards.
 TEST(LockedVault, collection_that_cannot_be_unlocked_is_a_vault_error) {
   SecretServiceProbe probe;
   probe.create_item(signin_attributes(), "kept", record_json("u", "token-0123456789abcdef"));
   probe.lock_default_collection();
   ASSERT_TRUE(probe.default_collection_locked());
-  // No prompter runs in the test session: the keyring answers the unlock prompt as dismissed.
+  // Reads and changes never ask the person: a locked collection is a vault error at once.
   const auto id = signin::vault_identity();
   EXPECT_TRUE(std::holds_alternative<signin::VaultError>(signin::read_shared_record(id)));
+  EXPECT_TRUE(std::holds_alternative<signin::VaultError>(signin::read_shared_record(id, signin::VaultWait::Moment)));
   EXPECT_NE(signin::store_shared_record(id, record_json("u", "other-0123456789abcdef")), std::nullopt);
   EXPECT_NE(signin::delete_shared_record(id), std::nullopt);
+  // No prompter runs in the test session: the keyring answers the unlock prompt as dismissed.
+  EXPECT_NE(signin::unlock_shared_vault(id), std::nullopt);
   // The keyring is still there and still answers.
   EXPECT_TRUE(probe.default_collection_locked());
 }

@@ -3,6 +3,7 @@ sign-out does to the vault, the marker and the platform, with a Secret Service a
 without one."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -101,6 +102,34 @@ class WithSecretService(CommandLineModes):
         self.assertEqual(self.stored(), RECORD)
         self.assertEqual(self.marker(), 0)
         self.assertEqual(self.api_paths(), [])
+
+    def test_an_interrupted_sign_out_gives_the_lock_back(self):
+        lock = os.path.join(self.signin_dir, "device.lock")
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                self.secret_store(json.dumps(RECORD))
+                # The revocation keeps the sign-out under the lock long enough to interrupt it there.
+                self.server.set_route("/api/auth/logout", delay_headers=20)
+                p = subprocess.Popen([harness.SHELL_BIN, "--vesko-signout"], env=self.shell_env(
+                    {"VESKO_SIGNIN_DIR": self.signin_dir}, True), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    deadline = time.monotonic() + 10
+                    while not self.server.requests("/api/auth/logout") and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertTrue(os.path.exists(lock))
+                    p.send_signal(sig)
+                    out, err = p.communicate(timeout=5)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                        p.communicate()
+                self.assertEqual((p.returncode, out, err), (-sig, b"", b""))
+                self.assertFalse(os.path.exists(lock))
+                # Interrupted before it removed anything: the record stays, the marker did not move.
+                self.assertEqual(self.stored(), RECORD)
+                self.assertEqual(self.marker(), 0)
+                self.server.reset()
 
     def test_state_wins_when_both_options_are_given(self):
         self.secret_store(json.dumps(RECORD))

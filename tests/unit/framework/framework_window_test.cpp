@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/wait.h>
@@ -442,8 +445,30 @@ TEST(AppState, ManagedStateFirstRegistrationWins) {
 
 TEST(AppState, PoolsAndPostToMain) {
   auto main_id = std::this_thread::get_id();
-  auto f = app().spawn_blocking<std::thread::id>(std::function<std::thread::id()>([] { return std::this_thread::get_id(); }));
-  EXPECT_NE(f.get(), main_id);
+  std::mutex lock;
+  std::optional<std::thread::id> blocking_id, continued_id;
+  app().spawn_blocking<std::thread::id>([] { return std::this_thread::get_id(); },
+                                        [&](std::optional<std::thread::id> id) {
+                                          std::lock_guard hold(lock);
+                                          blocking_id = id;
+                                          continued_id = std::this_thread::get_id();
+                                        });
+  EXPECT_TRUE(fwtest::spin_until([&] {
+    std::lock_guard hold(lock);
+    return continued_id.has_value();
+  }));
+  {
+    std::lock_guard hold(lock);
+    ASSERT_TRUE(blocking_id.has_value());
+    EXPECT_NE(*blocking_id, main_id);
+    EXPECT_NE(*continued_id, main_id);
+  }
+  // A job that ends abnormally still continues, with no result.
+  std::atomic<int> continued{0};
+  app().spawn_blocking<int>([]() -> int { throw std::runtime_error("job failed"); },
+                            [&](std::optional<int> result) { continued = result ? 2 : 1; });
+  EXPECT_TRUE(fwtest::spin_until([&] { return continued.load() != 0; }));
+  EXPECT_EQ(continued.load(), 1);
   std::atomic<bool> ran_on_main{false};
   app().spawn([&] {
     app().post_to_main([&] { ran_on_main = std::this_thread::get_id() == main_id; });

@@ -113,13 +113,21 @@ TEST_F(UpdateDownloadTest, BeginTwiceTruncatesAndRestarts) {
   EXPECT_EQ(slot.download->total, 0u);
 }
 
-TEST_F(UpdateDownloadTest, ANewBeginReplacesTheDownloadAndLeavesTheOldFile) {
+// The directory holds the download in progress and nothing else: an earlier download and the copies of
+// installers started before go at the next begin.
+TEST_F(UpdateDownloadTest, ANewBeginReplacesTheDownloadAndClearsTheDirectory) {
   ASSERT_TRUE(begin_update(slot, "old.deb", std::nullopt).ok());
   ASSERT_TRUE(append_update_chunk(slot, "QQ").ok());
+  for (const char* copy : {"run-a1b2c3", "run-d4e5f6"}) {
+    fs::create_directory(dir() / copy);
+    testing_support::write_file(dir() / copy / "Setup.exe", "started before");
+  }
   ASSERT_TRUE(begin_update(slot, "new.deb", std::nullopt).ok());
   ASSERT_TRUE(append_update_chunk(slot, "QUJD").ok());
-  EXPECT_EQ(read_file(dir() / "old.deb"), "A");
   EXPECT_EQ(read_file(dir() / "new.deb"), "ABC");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"new.deb"});
 }
 
 TEST_F(UpdateDownloadTest, ChunkBeforeBegin) {

@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <set>
+#include <string>
+
 namespace shell {
 namespace {
 
@@ -32,6 +35,16 @@ class UpdateInstallTest : public testing::Test {
   }
 
   fs::path download_path(const std::string& name) const { return scratch.path() / "vesko-update" / name; }
+
+  // What the update directory holds: the download's name, and "run-" for each installer copy.
+  std::multiset<std::string> update_dir_entries() const {
+    std::multiset<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / "vesko-update")) {
+      const std::string name = entry.path().filename();
+      names.insert(name.starts_with("run-") ? "run-" : name);
+    }
+    return names;
+  }
 
   ScratchDir scratch;
   ScopedEnv tmpdir{"TMPDIR", scratch.path().native()};
@@ -62,10 +75,18 @@ TEST_F(UpdateInstallTest, AnAppImageRunsItsCheckedCopy) {
   EXPECT_EQ(runs[0].stdin_target, fd_target(0));
   EXPECT_EQ(runs[0].stdout_target, "/dev/null");
   EXPECT_EQ(runs[0].stderr_target, "/dev/null");
-  // The slot keeps its download, so a second install starts the installer again.
+  // The slot keeps its download, so a second install starts the installer again, from a copy of its
+  // own; the copy started before goes.
   ASSERT_TRUE(slot.download.has_value());
-  ASSERT_TRUE(install_update(slot, key_file.native()).ok());
+  auto again = install_update(slot, key_file.native());
+  ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(wait_for_runs(installer_log, 2).size(), 2u);
+  EXPECT_FALSE(fs::exists(started->started.parent_path()));
+  EXPECT_TRUE(fs::exists(again->started));
+  EXPECT_EQ(update_dir_entries(), (std::multiset<std::string>{"App.AppImage", "run-"}));
+  // The next download starts with the directory holding nothing else.
+  ASSERT_TRUE(begin_update(slot, "Next.AppImage", std::nullopt).ok());
+  EXPECT_EQ(update_dir_entries(), std::multiset<std::string>{"Next.AppImage"});
 }
 
 TEST_F(UpdateInstallTest, ADebGoesToXdgOpen) {
@@ -85,9 +106,13 @@ TEST_F(UpdateInstallTest, ADebGoesToXdgOpen) {
 TEST_F(UpdateInstallTest, AnInstallerThatCannotStart) {
   // The copy of a .exe is not made executable, so on this system it cannot be run.
   download("Setup.exe", signed_installer(publisher, installer), std::nullopt);
-  auto started = install_update(slot, key_file.native());
-  ASSERT_FALSE(started.ok());
-  EXPECT_EQ(started.error(), "Failed to start installer: Permission denied");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto started = install_update(slot, key_file.native());
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "Failed to start installer: Permission denied");
+    // A copy that did not start is removed at once.
+    EXPECT_EQ(update_dir_entries(), std::multiset<std::string>{"Setup.exe"});
+  }
 }
 
 TEST_F(UpdateInstallTest, SizeChecksComeFirst) {

@@ -160,6 +160,15 @@ TEST_F(DeviceLockTest, stale_rule_by_the_wall_clock) {
     }
     std::filesystem::remove(lock_file());
   }
+  // A stale lock file without write permission is broken all the same.
+  hold_foreign_lock();
+  std::filesystem::permissions(lock_file(), std::filesystem::perms::owner_read);
+  FakeClock clock;
+  clock.wall = mtime_of(lock_file()) + 1h;
+  auto result = signin::acquire_device_lock(dir(), 200ms, clock.lock_clock());
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  EXPECT_TRUE(clock.sleeps.empty());
+  signin::release_device_lock(std::get<DeviceLock>(result));
 }
 
 TEST_F(DeviceLockTest, stale_lock_that_cannot_be_removed_waits_out_the_time_out) {
@@ -181,33 +190,75 @@ TEST_F(DeviceLockTest, unreadable_lock_metadata_counts_as_live) {
   EXPECT_EQ(clock_.sleeps.size(), 2u);
 }
 
-// Another process that keeps the advisory lock on the sign-in directory (here: another open file
-// description of this process, which flock treats alike) must not make the lock wait without end: the
-// time-out still gives busy, and a release still removes the lock file.
-TEST_F(DeviceLockTest, a_directory_lock_held_elsewhere_neither_hangs_acquire_nor_release) {
+// Some other program's flock on the sign-in directory or on the lock file neither keeps a stale lock from
+// being broken nor delays a release.
+TEST_F(DeviceLockTest, an_outside_flock_neither_keeps_a_stale_lock_nor_delays_a_release) {
   hold_foreign_lock();
-  const int other = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  const auto let_go = [other] { ::flock(other, LOCK_UN); };
+  const int on_dir = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY);
+  const int on_file = ::open(lock_file().c_str(), O_RDONLY);
+  ASSERT_GE(on_dir, 0);
+  ASSERT_GE(on_file, 0);
+  ASSERT_EQ(::flock(on_dir, LOCK_EX), 0);
+  ASSERT_EQ(::flock(on_file, LOCK_EX), 0);
 
-  // A stale lock, which taking the lock would break under the directory lock.
   FakeClock stale;
   stale.wall = mtime_of(lock_file()) + 1h;
-  signin::LockResult result = LockBusy{};
-  EXPECT_TRUE(signin_test::returns_without_hanging([&] { result = signin::acquire_device_lock(dir(), 200ms, stale.lock_clock()); },
-                                      let_go));
-  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  auto result = signin::acquire_device_lock(dir(), 200ms, stale.lock_clock());
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  EXPECT_TRUE(stale.sleeps.empty());
 
-  std::filesystem::remove(lock_file());
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  auto taken = signin::acquire_device_lock(dir(), 200ms, clock_.lock_clock());
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(taken));
-  auto& lock = std::get<DeviceLock>(taken);
-  EXPECT_TRUE(signin_test::returns_without_hanging([&] { signin::release_device_lock(lock); }, let_go));
-  EXPECT_FALSE(lock.held);
+  const auto start = std::chrono::steady_clock::now();
+  signin::release_device_lock(std::get<DeviceLock>(result));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms);
   EXPECT_FALSE(std::filesystem::exists(lock_file()));
-  ::close(other);
+  ::close(on_file);
+  ::close(on_dir);
+}
+
+// While another process judges a stale lock (it holds the removal lock on that file), this one waits for
+// it like for a live lock, and breaks the lock itself once the other has let go without breaking it.
+TEST_F(DeviceLockTest, a_stale_lock_another_breaker_is_judging_is_waited_for) {
+  hold_foreign_lock();
+  const int other = ::open(lock_file().c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &range), 0);
+
+  FakeClock clock;
+  clock.wall = mtime_of(lock_file()) + 1h;
+  auto lock_clock = clock.lock_clock();
+  lock_clock.sleep = [&](std::chrono::milliseconds d) {
+    clock.sleeps.push_back(d);
+    clock.monotonic += d;
+    if (clock.sleeps.size() == 2) ::close(other);
+  };
+  auto result = signin::acquire_device_lock(dir(), 3000ms, lock_clock);
+  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  EXPECT_EQ(clock.sleeps.size(), 2u);
+  EXPECT_EQ(signin_test::read_file(lock_file()), std::to_string(::getpid()) + "\n");
+  signin::release_device_lock(std::get<DeviceLock>(result));
+}
+
+TEST_F(DeviceLockTest, busy_comes_at_the_time_out_not_a_poll_later) {
+  struct Case {
+    std::chrono::milliseconds timeout;
+    std::vector<std::chrono::milliseconds> sleeps;
+  };
+  const std::vector<Case> cases = {
+      {100ms, {40ms, 40ms, 20ms}},
+      {41ms, {40ms, 1ms}},
+      {40ms, {40ms}},
+      {1ms, {1ms}},
+  };
+  hold_foreign_lock();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeout.count());
+    FakeClock clock;
+    EXPECT_TRUE(std::holds_alternative<LockBusy>(signin::acquire_device_lock(dir(), c.timeout, clock.lock_clock())));
+    EXPECT_EQ(clock.sleeps, c.sleeps);
+  }
 }
 
 TEST_F(DeviceLockTest, directory_that_cannot_be_made_is_an_io_error) {
