@@ -176,15 +176,14 @@ Builder& Builder::setup(SetupStep step) {
 }
 
 Result<App> Builder::build(AppDescription description) {
-  auto extension_dir = extension_dir_.empty() ? find_web_extension_dir() : Result<std::string>(extension_dir_);
-  if (!extension_dir) return err(extension_dir.error());
+  auto extension_dir = TRY(extension_dir_.empty() ? find_web_extension_dir() : Result<std::string>(extension_dir_));
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot initialise GTK (no display?)");
   if (!description.assets || !description.access) return err("the application supplied no assets or access policy");
   auto app = std::make_shared<AppState>(std::move(description));
   app->handler = std::move(handler_);
   app->setup = std::move(setup_);
   app->invoke_key = key_;
-  app->web_extension_dir = std::move(*extension_dir);
+  app->web_extension_dir = std::move(extension_dir);
   app->main_thread = std::this_thread::get_id();
   app->main_context = g_main_context_default();
   app->loop = g_main_loop_new(app->main_context, FALSE);

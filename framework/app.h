@@ -34,13 +34,7 @@ struct AppState;     // internal
 struct WindowState;  // internal
 
 // A command's outcome: a JSON value, or a text the page's promise rejects with.
-struct CommandResult {
-  bool ok = true;
-  Json value;
-  std::string error;
-  static CommandResult success(Json v) { return {true, std::move(v), {}}; }
-  static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+using CommandResult = Result<Json>;
 
 enum class WindowEvent { FocusIn, FocusOut };
 

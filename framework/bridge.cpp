@@ -23,7 +23,7 @@ class PendingReply {
     webkit_user_message_send_reply(message_.get(),
                                    webkit_user_message_new(wire::kAnswerMessage, g_variant_new_tuple(members, 2)));
   }
-  void send(const CommandResult& result) { send(result.ok, answer_text(result)); }
+  void send(const CommandResult& result) { send(result.ok(), answer_text(result)); }
 
  private:
   GObjectPtr<WebKitUserMessage> message_;
@@ -51,20 +51,20 @@ void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, 
               })};
   if (core) {
     auto result = serve_core_command(app, window, call);
-    call.resolver.resolve(result ? std::move(*result) : CommandResult::failure("Command " + name + " not found"));
+    call.resolver.resolve(result ? std::move(*result) : CommandResult(err("Command " + name + " not found")));
     return;
   }
   bool served = false;
   try {
     served = app->handler && app->handler(call);
   } catch (const std::exception& e) {
-    call.resolver.resolve(CommandResult::failure("Command " + name + " failed: " + e.what()));
+    call.resolver.resolve(err("Command " + name + " failed: " + e.what()));
     return;
   } catch (...) {
-    call.resolver.resolve(CommandResult::failure("Command " + name + " failed"));
+    call.resolver.resolve(err("Command " + name + " failed"));
     return;
   }
-  if (!served) call.resolver.resolve(CommandResult::failure("Command " + name + " not found"));
+  if (!served) call.resolver.resolve(err("Command " + name + " not found"));
 }
 
 // One call from the page API. The key is checked before anything else of the message is read.

@@ -40,8 +40,7 @@ Result<std::shared_ptr<Image>> with_alpha(GdkPixbuf* decoded) {
 }  // namespace
 
 Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t width, uint64_t height) {
-  auto size = check_image_size(width, height);
-  if (!size) return err(size.error());
+  TRY(check_image_size(width, height));
   uint64_t expected = width * height * 4;
   if (rgba.size() != expected)
     return err("the RGBA data of a " + std::to_string(width) + " x " + std::to_string(height) + " image is " +

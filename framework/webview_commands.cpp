@@ -18,9 +18,8 @@ CommandResult list_webviews(AppState& app, const WindowRef&, const Invoke&) {
 // figures are exact multiples.
 template <class F>
 CommandResult on_allocation(AppState& app, const WindowRef& caller, const Invoke& call, F f) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  WindowState& w = **target;
+  auto target = TRY(target_window(app, caller, call));
+  WindowState& w = *target;
   GtkAllocation a;
   gtk_widget_get_allocation(GTK_WIDGET(w.webview), &a);
   return ok(f(a, gtk_widget_get_scale_factor(GTK_WIDGET(w.window))));
@@ -38,10 +37,9 @@ CommandResult webview_position(AppState& app, const WindowRef& caller, const Inv
 
 // Opens WebKit's inspector, or closes it when it is open. Only builds made with FW_DEVTOOLS have it.
 CommandResult internal_devtools_toggle(AppState& app, const WindowRef& caller, const Invoke& call) {
-  if (!app.devtools_enabled) return fail_text("the developer tools are not part of this build");
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  WebKitWebView* view = (*target)->webview;
+  if (!app.devtools_enabled) return err("the developer tools are not part of this build");
+  auto target = TRY(target_window(app, caller, call));
+  WebKitWebView* view = target->webview;
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
   if (webkit_web_inspector_get_web_view(inspector))

@@ -101,9 +101,8 @@ Result<T> on_window(const WindowRef& s, std::function<Result<T>(WindowState&)> o
   auto app = s->app.lock();
   if (!app) return err("the application is gone");
   return run_on_main<T>(*app, [s, op = std::move(op)]() -> Result<T> {
-    auto live = live_window(s);
-    if (!live) return err(live.error());
-    return op(**live);
+    auto live = TRY(live_window(s));
+    return op(*live);
   });
 }
 
@@ -321,8 +320,7 @@ Result<void> WindowHandle::clear_all_browsing_data() {
   if (!app) return err("the application is gone");
   if (app->on_main_thread()) {
     // Cannot wait here without stalling the loop; a navigation asked for now waits for the clear.
-    auto live = live_window(s_);
-    if (!live) return err(live.error());
+    TRY(live_window(s_));
     start_clear(s_, nullptr);
     return {};
   }

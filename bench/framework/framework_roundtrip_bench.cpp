@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                    .invoke_handler([](fw::Invoke& call) {
                      if (g_real_handler) return shell::app_invoke_handler(call);
                      if (call.cmd != "vesko_app_ready") return false;
-                     call.resolver.resolve(fw::CommandResult::success(nullptr));
+                     call.resolver.resolve(fw::CommandResult(nullptr));
                      return true;
                    })
                    .build(shell::describe_app(shell::build_shell_context()));

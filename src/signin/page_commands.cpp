@@ -25,9 +25,9 @@ using ForgetOutcome = std::variant<bool, std::string>;
 
 // The blocking task's outcome as the command's answer: "worker" when it ended without a result.
 fw::CommandResult answer(const std::optional<TaskOutcome>& outcome) {
-  if (!outcome) return fw::CommandResult::failure(kWorkerFailed);
-  if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return fw::CommandResult::failure(error->text());
-  return fw::CommandResult::success(std::get<bool>(*outcome));
+  if (!outcome) return fw::err(kWorkerFailed);
+  if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return fw::err(error->text());
+  return fw::CommandResult(std::get<bool>(*outcome));
 }
 
 ForgetOutcome forget_outcome(const std::optional<TaskOutcome>& outcome) {
@@ -37,18 +37,18 @@ ForgetOutcome forget_outcome(const std::optional<TaskOutcome>& outcome) {
 }
 
 fw::CommandResult from_forget(const ForgetOutcome& outcome) {
-  if (auto* error = std::get_if<std::string>(&outcome)) return fw::CommandResult::failure(*error);
-  return fw::CommandResult::success(std::get<bool>(outcome));
+  if (auto* error = std::get_if<std::string>(&outcome)) return fw::err(*error);
+  return fw::CommandResult(std::get<bool>(outcome));
 }
 
 void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task, bool own_page_when_called) {
   auto argument = fw::take_text(call, key);
-  if (!argument) return call.resolver.resolve(fw::CommandResult::failure(argument.error()));
+  if (!argument) return call.resolver.resolve(fw::err(argument.error()));
   auto window = fw::take_window(call);
-  if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
+  if (!window) return call.resolver.resolve(fw::err(window.error()));
   if (!own_page_when_called || !is_own_page(window.value()))
-    return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
-  if (!shared_signin_enabled()) return call.resolver.resolve(fw::CommandResult::success(false));
+    return call.resolver.resolve(fw::err(kNotOwnPage));
+  if (!shared_signin_enabled()) return call.resolver.resolve(fw::CommandResult(false));
   std::filesystem::path dir = signin::shared_signin_dir();
   call.app.spawn_blocking<TaskOutcome>(
       [dir, text = std::move(argument.value()), task] {
@@ -99,9 +99,9 @@ void vesko_signin_forget(fw::Invoke call) {
 
 void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called) {
   auto window = fw::take_window(call);
-  if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
+  if (!window) return call.resolver.resolve(fw::err(window.error()));
   if (!own_page_when_called || !is_own_page(window.value()))
-    return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
+    return call.resolver.resolve(fw::err(kNotOwnPage));
   fw::AppHandle app = call.app;
   forget_shared_record(app, [call, window = std::move(window.value())](ForgetOutcome forgotten) mutable {
     forget_here_locally(call, window, forgotten);
@@ -110,7 +110,7 @@ void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called) {
 
 fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
   fw::WindowHandle caller = window;
-  if (!is_own_page(caller)) return fw::CommandResult::failure(kNotOwnPage);
+  if (!is_own_page(caller)) return fw::err(kNotOwnPage);
   bool signed_in = false;
   if (shared_signin_enabled()) {
     auto store = signin::make_signin_store();
@@ -121,7 +121,7 @@ fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
   }
   fw::Json state = fw::Json::object();
   state["signed_in"] = signed_in;
-  return fw::CommandResult::success(std::move(state));
+  return fw::CommandResult(std::move(state));
 }
 
 }  // namespace shell

@@ -311,14 +311,14 @@ TEST(CallArguments, NestingCountTable) {
 }
 
 TEST(CallArguments, AnswersAndEvents) {
-  EXPECT_EQ(fw::answer_text(fw::CommandResult::success(Json{{"a", 1}})), R"({"a":1})");
-  EXPECT_EQ(fw::answer_text(fw::CommandResult::success(nullptr)), "null");
-  EXPECT_EQ(fw::answer_text(fw::CommandResult::failure("Command \"x\" not found")), "Command \"x\" not found");
+  EXPECT_EQ(fw::answer_text(fw::CommandResult(Json{{"a", 1}})), R"({"a":1})");
+  EXPECT_EQ(fw::answer_text(fw::CommandResult(nullptr)), "null");
+  EXPECT_EQ(fw::answer_text(fw::err("Command \"x\" not found")), "Command \"x\" not found");
   // Text that is not UTF-8 does not break the answer.
-  std::string broken = fw::answer_text(fw::CommandResult::failure(std::string("bad \xff name")));
+  std::string broken = fw::answer_text(fw::err(std::string("bad \xff name")));
   EXPECT_TRUE(g_utf8_validate(broken.c_str(), -1, nullptr));
   EXPECT_EQ(broken.substr(0, 4), "bad ");
-  EXPECT_TRUE(Json::parse(fw::answer_text(fw::CommandResult::success(std::string("x\xff")))).is_string());
+  EXPECT_TRUE(Json::parse(fw::answer_text(fw::CommandResult(std::string("x\xff")))).is_string());
   EXPECT_EQ(fw::encode_event("vesko://update-progress", Json{{"received", 5}}, {1, 4}),
             R"({"event":"vesko://update-progress","payload":{"received":5},"handlers":[1,4]})");
 }
