@@ -38,9 +38,11 @@ std::string describe(const Json& v) {
       return "sequence";
     case Json::value_t::object:
       return "map";
-    default:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
       return "byte array";
   }
+  return "byte array";  // not a value_t
 }
 
 Error type_error(const Invoke& call, std::string_view key, const Json& v, std::string_view expected) {
