@@ -5,6 +5,7 @@
 #include "framework/bridge.h"
 #include "framework/bridge_protocol.h"
 #include "framework/invoke_key.h"
+#include "framework/main_thread.h"
 #include "framework/web_context.h"
 
 #include <cstdio>
@@ -72,6 +73,7 @@ std::vector<std::shared_ptr<WindowState>> AppState::all_windows() {
 }
 
 void emit_on_main(AppState& app, const std::string& event, const Json& payload, const std::string* target_label) {
+  FW_ASSERT_MAIN_THREAD();
   for (const auto& [view, handlers] : app.listeners.targets(event)) {
     auto window = app.window_by_view(view);
     if (!window || !window->webview) continue;
@@ -185,6 +187,7 @@ Result<App> Builder::build(AppDescription description) {
   app->invoke_key = key_;
   app->web_extension_dir = std::move(extension_dir);
   app->main_thread = std::this_thread::get_id();
+  record_main_thread();
   app->main_context = g_main_context_default();
   app->loop = g_main_loop_new(app->main_context, FALSE);
   app->web_context = make_web_context(*app);

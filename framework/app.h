@@ -190,6 +190,10 @@ struct Invoke {
   Resolver resolver;
 };
 
+// The application's commands: every call of the page API whose key is not a core group's
+// (command_key.h). Called on the main thread, where the call arrives; it may answer there, or move the
+// call to AppHandle::spawn and answer through call.resolver from that thread (the answer goes back on
+// the main thread). Core group commands never reach it: the framework serves them on the main thread.
 // Returns false to decline the name (the framework then answers "Command {} not found").
 using InvokeHandler = std::function<bool(Invoke&)>;
 using SetupStep = std::function<Result<void>(AppHandle&)>;

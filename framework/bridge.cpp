@@ -4,6 +4,7 @@
 #include "framework/bridge_wire.h"
 #include "framework/command_key.h"
 #include "framework/core_commands.h"
+#include "framework/main_thread.h"
 
 #include <cstring>
 
@@ -42,6 +43,7 @@ void answer_from_any_thread(const std::weak_ptr<AppState>& weak_app, std::shared
 
 void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, std::string cmd,
                  std::variant<Json, std::string> payload, std::shared_ptr<PendingReply> reply) {
+  FW_ASSERT_MAIN_THREAD();
   const bool core = is_core_command_key(cmd);
   std::string name = cmd;  // the handler may move the call away
   Invoke call{std::move(cmd), std::move(payload),
@@ -69,6 +71,7 @@ void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, 
 
 // One call from the page API. The key is checked before anything else of the message is read.
 void serve_call(const std::shared_ptr<AppState>& app, const WindowRef& window, WebKitUserMessage* message) {
+  FW_ASSERT_MAIN_THREAD();
   auto reply = std::make_shared<PendingReply>(message);
   auto call = read_call_message(webkit_user_message_get_parameters(message), app->invoke_key);
   if (!call) {
@@ -119,6 +122,7 @@ void drop_window_ref(gpointer data, GClosure*) { std::unique_ptr<WindowRef> owne
 
 const PageOrigin& caller_origin(const AppState& app, WindowState& window, std::string_view origin_text,
                                 std::string_view address) {
+  FW_ASSERT_MAIN_THREAD();
   // A page calls from the same document over and over: keep the last one worked out.
   auto& last = window.last_caller;
   if (!last || last->origin_text != origin_text || last->address != address) {
@@ -131,6 +135,7 @@ const PageOrigin& caller_origin(const AppState& app, WindowState& window, std::s
 
 std::optional<std::string> refusal(const AppState& app, const WindowState& window, std::string_view cmd,
                                    const PageOrigin& origin) {
+  FW_ASSERT_MAIN_THREAD();
   if (!app.access->admits({cmd, is_core_command_key(cmd), window.label, window.label, origin}))
     return "Command " + std::string(cmd) + " not allowed by ACL";
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "framework/args.h"
 #include "framework/core_command_table.h"
+#include "framework/main_thread.h"
 #include "framework/path_helpers.h"
 
 namespace fw {
@@ -169,6 +170,7 @@ bool serves_core_command(std::string_view key) { return table().count(key) > 0; 
 
 std::optional<CommandResult> serve_core_command(const std::shared_ptr<AppState>& app, const WindowRef& caller,
                                                 const Invoke& call) {
+  FW_ASSERT_MAIN_THREAD();
   auto it = table().find(call.cmd);
   if (it == table().end()) return std::nullopt;
   return it->second(*app, caller, call);

@@ -2,6 +2,7 @@
 
 #include "framework/bridge_wire.h"
 #include "framework/caller_origin.h"
+#include "framework/main_thread.h"
 
 #include <gio/gio.h>
 
@@ -74,6 +75,7 @@ std::string asset_uri(const AssetScheme& scheme, std::string_view path) {
 }
 
 GObjectPtr<WebKitWebContext> make_web_context(AppState& app) {
+  FW_ASSERT_MAIN_THREAD();
   const std::string& id = app.identity.identifier;
   auto data_dir = GCharPtr::adopt(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
   auto cache_dir = GCharPtr::adopt(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));

@@ -2,6 +2,7 @@
 #include "framework/app_state.h"
 #include "framework/bridge.h"
 #include "framework/core_state.h"
+#include "framework/main_thread.h"
 #include "framework/web_context.h"
 
 #include <cmath>
@@ -148,11 +149,13 @@ void start_clear(const WindowRef& s, std::shared_ptr<std::promise<Result<void>>>
 }  // namespace
 
 Result<WindowState*> live_window(const std::shared_ptr<WindowState>& s) {
+  FW_ASSERT_MAIN_THREAD();
   if (!s || !s->window || !s->webview) return err("the window is gone");
   return s.get();
 }
 
 Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, WindowOptions options) {
+  FW_ASSERT_MAIN_THREAD();
   if (options.label.empty()) return err("a window needs a label");
   if (!valid_size(options.width, options.height)) return err("invalid window size");
   if (options.min_size && !valid_size(options.min_size->first, options.min_size->second))

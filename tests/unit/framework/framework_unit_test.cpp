@@ -9,10 +9,13 @@
 #include "framework/caller_origin.h"
 #include "framework/invoke_key.h"
 #include "framework/listener_registry.h"
+#include "framework/main_thread.h"
 #include "framework/path_helpers.h"
 #include "test_app_context.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -415,6 +418,21 @@ TEST_F(Refusal, TheCachedOriginFollowsTheDocument) {
   EXPECT_EQ(refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"), std::nullopt);
   EXPECT_EQ(refuse(w, "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/"), std::nullopt);
   EXPECT_TRUE(refuse(w, "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/gone"));
+}
+
+// The bridge's checks run where the page's calls arrive, on the main thread; elsewhere the process stops.
+TEST_F(Refusal, OnlyOnTheMainThread) {
+#if defined(NDEBUG) && !defined(FW_TEST_BUILD)
+  GTEST_SKIP() << "main thread checks are compiled out of release builds";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fw::record_main_thread();
+  fw::WindowState w;
+  w.label = "main";
+  EXPECT_EQ(refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"), std::nullopt);
+  EXPECT_DEATH(std::thread([&] { (void)refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"); })
+                   .join(),
+               "caller_origin runs on the main thread only");
 }
 
 // ---- listener registry --------------------------------------------------------------------------
