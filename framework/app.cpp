@@ -31,7 +31,7 @@ void free_posted(gpointer data) { std::unique_ptr<std::function<void()>> owned(s
 
 void set_default_icon(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || !icon.rgba) return;
-  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+  auto pixbuf = base::GRefPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
       icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
       static_cast<int>(icon.width * 4), nullptr, nullptr));
   gtk_window_set_default_icon(pixbuf.get());

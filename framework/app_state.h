@@ -1,9 +1,9 @@
 // The framework's internal state behind AppHandle and WindowHandle.
 #pragma once
 
+#include "base/glib_ptr.h"
 #include "framework/app.h"
 #include "framework/caller_origin.h"
-#include "framework/gobject_ptr.h"
 #include "framework/listener_registry.h"
 #include "framework/thread_pool.h"
 
@@ -61,7 +61,7 @@ struct AppState {
   std::atomic<bool> exit_requested{false};  // also before the loop runs
   GMainLoop* loop = nullptr;
 
-  GObjectPtr<WebKitWebContext> web_context;
+  base::GRefPtr<WebKitWebContext> web_context;
 
   std::mutex windows_lock;
   std::map<std::string, std::shared_ptr<WindowState>, std::less<>> windows;  // by label

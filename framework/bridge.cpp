@@ -17,7 +17,7 @@ using WindowRef = std::shared_ptr<WindowState>;
 // The user message of one call; its reply goes back on the main thread, at most once.
 class PendingReply {
  public:
-  explicit PendingReply(WebKitUserMessage* message) : message_(GObjectPtr<WebKitUserMessage>::retain(message)) {}
+  explicit PendingReply(WebKitUserMessage* message) : message_(base::GRefPtr<WebKitUserMessage>::retain(message)) {}
   void send(bool ok, const std::string& text) {
     // The reply is floating: sending it takes it.
     GVariant* members[] = {g_variant_new_boolean(ok), g_variant_new_string(text.c_str())};
@@ -27,7 +27,7 @@ class PendingReply {
   void send(const CommandResult& result) { send(result.ok(), answer_text(result)); }
 
  private:
-  GObjectPtr<WebKitUserMessage> message_;
+  base::GRefPtr<WebKitUserMessage> message_;
 };
 
 void answer_from_any_thread(const std::weak_ptr<AppState>& weak_app, std::shared_ptr<PendingReply> reply,

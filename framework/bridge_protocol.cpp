@@ -1,5 +1,6 @@
 #include "framework/bridge_protocol.h"
 
+#include "base/glib_ptr.h"
 #include "framework/bridge_wire.h"
 #include "framework/invoke_key.h"
 
@@ -101,10 +102,8 @@ std::string answer_text(const CommandResult& result) {
   if (result.ok()) return result->is_null() ? std::string("null") : json_text(*result);
   const std::string& error = result.error();
   if (g_utf8_validate(error.data(), static_cast<gssize>(error.size()), nullptr)) return error;
-  char* valid = g_utf8_make_valid(error.data(), static_cast<gssize>(error.size()));
-  std::string text = valid;
-  g_free(valid);
-  return text;
+  auto valid = base::GCharPtr::adopt(g_utf8_make_valid(error.data(), static_cast<gssize>(error.size())));
+  return valid.get();
 }
 
 std::string encode_event(std::string_view event, const Json& payload, const std::vector<uint64_t>& handlers) {

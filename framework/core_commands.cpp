@@ -105,7 +105,7 @@ CommandResult path_resolve_directory(AppState& app, const WindowRef&, const Invo
 }
 CommandResult path_resolve(AppState&, const WindowRef&, const Invoke& call) {
   auto parts = TRY(take_texts(call, "paths"));
-  auto cwd = GCharPtr::adopt(g_get_current_dir());
+  auto cwd = base::GCharPtr::adopt(g_get_current_dir());
   return ok(paths::resolve(parts, cwd.get()));
 }
 CommandResult path_join(AppState&, const WindowRef&, const Invoke& call) {

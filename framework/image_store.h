@@ -2,7 +2,7 @@
 // Main thread only.
 #pragma once
 
-#include "framework/gobject_ptr.h"
+#include "base/glib_ptr.h"
 #include "framework/result.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -16,7 +16,7 @@
 namespace fw {
 
 struct Image {
-  GObjectPtr<GdkPixbuf> pixbuf;  // 8 bits a channel, with alpha
+  base::GRefPtr<GdkPixbuf> pixbuf;  // 8 bits a channel, with alpha
 };
 
 Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t width, uint64_t height);

@@ -18,16 +18,15 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = asset_key(request_path ? request_path : "");
   auto body = app.assets(path);
   if (!body) {
-    GErrorPtr error;
+    base::GErrorPtr error;
     g_set_error(error.out(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset %s", path.c_str());
-    webkit_uri_scheme_request_finish_error(request, const_cast<GError*>(error.get()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const auto size = static_cast<gint64>(body->size());
-  GBytes* bytes = g_bytes_new(body->data(), body->size());
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  auto bytes = base::GRefPtr<GBytes>::adopt(g_bytes_new(body->data(), body->size()));
+  auto stream = base::GRefPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = base::GRefPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_content_type(response.get(), asset_mime_type(path));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -74,19 +73,19 @@ std::string asset_uri(const AssetScheme& scheme, std::string_view path) {
   return uri;
 }
 
-GObjectPtr<WebKitWebContext> make_web_context(AppState& app) {
+base::GRefPtr<WebKitWebContext> make_web_context(AppState& app) {
   FW_ASSERT_MAIN_THREAD();
   const std::string& id = app.identity.identifier;
-  auto data_dir = GCharPtr::adopt(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
-  auto cache_dir = GCharPtr::adopt(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
-  auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+  auto data_dir = base::GCharPtr::adopt(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+  auto cache_dir = base::GCharPtr::adopt(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+  auto manager = base::GRefPtr<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(), "base-cache-directory",
                    cache_dir.get(), nullptr)));
   // Without a file the cookie jar lives in memory only.
-  auto cookie_file = GCharPtr::adopt(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+  auto cookie_file = base::GCharPtr::adopt(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  auto context = base::GRefPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   const std::string& scheme = app.identity.asset_scheme.name;
   webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), &serve_asset, &app, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context.get()),

@@ -7,7 +7,7 @@
 namespace fw {
 
 // Main thread. `app` outlives the context (it owns it).
-GObjectPtr<WebKitWebContext> make_web_context(AppState& app);
+base::GRefPtr<WebKitWebContext> make_web_context(AppState& app);
 
 // The directory of the page bridge's web process extension: beside the program (its build tree),
 // else where it is installed; an error naming both when neither holds it.

@@ -123,7 +123,7 @@ struct ClearJob {
 
 void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ClearJob> job(static_cast<ClearJob*>(data));
-  GErrorPtr error;
+  base::GErrorPtr error;
   bool ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
   WindowState& s = *job->window;
   if (--s.clears_in_progress == 0 && s.deferred_uri) {
@@ -131,7 +131,7 @@ void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
     s.deferred_uri.reset();
     if (s.webview) webkit_web_view_load_uri(s.webview, uri.c_str());
   }
-  if (job->done) job->done->set_value(ok ? Result<void>() : Result<void>(err(error.message())));
+  if (job->done) job->done->set_value(ok ? Result<void>() : Result<void>(err(base::message_of(error))));
 }
 
 void start_clear(const WindowRef& s, std::shared_ptr<std::promise<Result<void>>> done) {
@@ -172,7 +172,7 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
 
   // One content manager per web view, with the caller's scripts. The page API is the web process
   // extension's: it is in the top frame before any of these run.
-  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto content = base::GRefPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& script : options.init_scripts) add_script(content.get(), script.source, script.main_frame_only);
 
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->web_context.get(),

@@ -36,7 +36,7 @@ std::string current_theme(GtkWidget* widget) {
   char* name = nullptr;
   gboolean prefers_dark = FALSE;
   g_object_get(settings, "gtk-theme-name", &name, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
-  auto owned = GCharPtr::adopt(name);
+  auto owned = base::GCharPtr::adopt(name);
   const char* variable = g_getenv("GTK_THEME");
   return theme_kind(owned ? owned.get() : "", prefers_dark,
                     variable ? std::optional<std::string_view>(variable) : std::nullopt);

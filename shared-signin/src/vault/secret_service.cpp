@@ -53,7 +53,7 @@ constexpr char kLockedText[] = "the Secret Service collection is locked";
 
 VaultError describe(const char* method, const GError* error) {
   if (error == nullptr) return VaultError{std::string("Secret Service ") + method + ": unknown error"};
-  CharsPtr remote(g_dbus_error_get_remote_error(error));
+  auto remote = base::GCharPtr::adopt(g_dbus_error_get_remote_error(error));
   if (remote) {
     const std::string_view name(remote.get());
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
@@ -62,7 +62,7 @@ VaultError describe(const char* method, const GError* error) {
   }
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
     return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
-  ErrorPtr copy(g_error_copy(error));
+  auto copy = base::GErrorPtr::adopt(g_error_copy(error));
   g_dbus_error_strip_remote_error(copy.get());
   return VaultError{std::string("Secret Service ") + method + ": " + copy->message};
 }
@@ -77,7 +77,7 @@ struct PromptWait {
   bool completed = false;
   bool dismissed = false;
   bool service_gone = false;
-  VariantPtr result;
+  base::GRefPtr<GVariant> result;
 };
 
 void on_prompt_completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -88,7 +88,7 @@ void on_prompt_completed(GDBusConnection*, const gchar*, const gchar*, const gch
   GVariant* result = nullptr;
   g_variant_get(parameters, "(bv)", &dismissed, &result);
   wait->dismissed = dismissed;
-  wait->result.reset(result);
+  wait->result = base::GRefPtr<GVariant>::adopt(result);
   wait->completed = true;
 }
 
@@ -132,7 +132,7 @@ class SignalHandler {
 }  // namespace
 
 VaultEntry::VaultEntry(OpenKey, const VaultIdentity& id, VaultWait wait)
-    : context_(g_main_context_new()),
+    : context_(base::GRefPtr<GMainContext>::adopt(g_main_context_new())),
       attributes_{{"service", id.service}, {"username", id.user}, {"target", "default"}} {
   if (wait == VaultWait::Moment) deadline_ = std::chrono::steady_clock::now() + kMoment;
   g_main_context_push_thread_default(context_.get());
@@ -171,7 +171,7 @@ std::optional<VaultError> VaultEntry::open() {
   if (!connect_time) return VaultError{"Secret Service: no answer in time"};
   auto connected = connect_session_bus(*connect_time);
   if (auto* error = std::get_if<std::string>(&connected)) return VaultError{*error};
-  connection_ = std::move(std::get<GObjectPtr<GDBusConnection>>(connected));
+  connection_ = std::move(std::get<base::GRefPtr<GDBusConnection>>(connected));
 
   // Asking the bus first answers at once when no Secret Service runs. One that the bus can start
   // (a desktop session whose keyring is activated on demand) is started explicitly, within the call's
@@ -180,12 +180,12 @@ std::optional<VaultError> VaultEntry::open() {
   if (std::holds_alternative<VaultError>(owner)) {
     auto started = call(kBusName, kBusPath, kBusName, "StartServiceByName",
                         g_variant_new("(su)", kSecretsName, 0u), "(u)");
-    if (std::holds_alternative<VariantPtr>(started))
+    if (std::holds_alternative<base::GRefPtr<GVariant>>(started))
       owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
   }
   if (auto* error = std::get_if<VaultError>(&owner)) return *error;
   const gchar* unique_name = nullptr;
-  g_variant_get(std::get<VariantPtr>(owner).get(), "(&s)", &unique_name);
+  g_variant_get(std::get<base::GRefPtr<GVariant>>(owner).get(), "(&s)", &unique_name);
   service_owner_ = unique_name;
   return std::nullopt;
 }
@@ -197,16 +197,16 @@ std::optional<VaultError> VaultEntry::open_session() {
   auto session = call_service(kServicePath, kServiceInterface, "OpenSession",
                               g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
   if (auto* error = std::get_if<VaultError>(&session)) return *error;
-  session_path_ = object_path_at(std::get<VariantPtr>(session).get(), 1);
+  session_path_ = object_path_at(std::get<base::GRefPtr<GVariant>>(session).get(), 1);
   return std::nullopt;
 }
 
-std::variant<VariantPtr, VaultError> VaultEntry::call(const std::string& destination, const char* path,
+std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::call(const std::string& destination, const char* path,
                                                       const char* interface, const char* method,
                                                       GVariant* parameters, const char* reply_type) {
   const auto timeout = time_left();
   if (!timeout) {
-    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    base::sink_variant(parameters);  // a floating value is ours to drop
     return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
   }
   GError* raw_error = nullptr;
@@ -214,18 +214,18 @@ std::variant<VariantPtr, VaultError> VaultEntry::call(const std::string& destina
                                                 parameters, G_VARIANT_TYPE(reply_type),
                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(timeout->count()),
                                                 nullptr, &raw_error);
-  ErrorPtr error(raw_error);
+  auto error = base::GErrorPtr::adopt(raw_error);
   if (reply == nullptr) return describe(method, error.get());
-  return VariantPtr(reply);
+  return base::GRefPtr<GVariant>::adopt(reply);
 }
 
-std::variant<VariantPtr, VaultError> VaultEntry::call_service(const char* path, const char* interface,
+std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::call_service(const char* path, const char* interface,
                                                               const char* method, GVariant* parameters,
                                                               const char* reply_type) {
   return call(service_owner_, path, interface, method, parameters, reply_type);
 }
 
-std::variant<VariantPtr, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
+std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
   PromptWait wait;
   GDBusConnection* connection = connection_.get();
   // Subscribed before the prompt is shown, so its answer cannot be missed; delivered in this thread's context.
@@ -254,10 +254,10 @@ std::variant<bool, VaultError> VaultEntry::is_locked(const std::string& path, co
   auto locked = call_service(path.c_str(), kPropertiesInterface, "Get", g_variant_new("(ss)", interface, "Locked"),
                              "(v)");
   // A service that does not report the property is taken as unlocked; a locked object fails the next call.
-  if (!std::holds_alternative<VariantPtr>(locked)) return false;
+  if (!std::holds_alternative<base::GRefPtr<GVariant>>(locked)) return false;
   GVariant* boxed = nullptr;
-  g_variant_get(std::get<VariantPtr>(locked).get(), "(v)", &boxed);
-  VariantPtr value(boxed);
+  g_variant_get(std::get<base::GRefPtr<GVariant>>(locked).get(), "(v)", &boxed);
+  auto value = base::GRefPtr<GVariant>::adopt(boxed);
   return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
 }
 
@@ -274,7 +274,7 @@ std::variant<std::string, VaultError> VaultEntry::default_collection() {
   for (int asked = 0;; ++asked) {
     auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
     if (auto* error = std::get_if<VaultError>(&alias)) return *error;
-    std::string path = object_path_at(std::get<VariantPtr>(alias).get(), 0);
+    std::string path = object_path_at(std::get<base::GRefPtr<GVariant>>(alias).get(), 0);
     if (path != kNoObject || asked == 2) return path;
     std::this_thread::sleep_for(kAliasSettle);
   }
@@ -299,14 +299,14 @@ std::optional<VaultError> VaultEntry::unlock_collection() {
   auto unlocked = call_service(kServicePath, kServiceInterface, "Unlock",
                                g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)");
   if (auto* error = std::get_if<VaultError>(&unlocked)) return *error;
-  GVariant* reply = std::get<VariantPtr>(unlocked).get();
+  GVariant* reply = std::get<base::GRefPtr<GVariant>>(unlocked).get();
   const std::string prompt = object_path_at(reply, 1);
   if (prompt != kNoObject) {
     auto done = run_prompt(prompt);
     if (auto* error = std::get_if<VaultError>(&done)) return *error;
     return std::nullopt;
   }
-  VariantPtr list(g_variant_get_child_value(reply, 0));
+  auto list = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(reply, 0));
   for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
     if (object_path_at(list.get(), i) == collection) return std::nullopt;
   }
@@ -327,7 +327,7 @@ std::variant<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
   auto found = call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
                             g_variant_new("(a{ss})", &attributes), "(ao)");
   if (auto* error = std::get_if<VaultError>(&found)) return *error;
-  VariantPtr items(g_variant_get_child_value(std::get<VariantPtr>(found).get(), 0));
+  auto items = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(std::get<base::GRefPtr<GVariant>>(found).get(), 0));
   const gsize count = g_variant_n_children(items.get());
   if (count > 1) return VaultError{"several Secret Service items match the sign-in entry"};
   if (count == 1) {
@@ -355,8 +355,8 @@ SecretText VaultEntry::get_secret() {
   auto reply = call_service(item->c_str(), kItemInterface, "GetSecret", g_variant_new("(o)", session_path_.c_str()),
                             "((oayays))");
   if (auto* error = std::get_if<VaultError>(&reply)) return *error;
-  VariantPtr secret(g_variant_get_child_value(std::get<VariantPtr>(reply).get(), 0));
-  VariantPtr value(g_variant_get_child_value(secret.get(), 2));
+  auto secret = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(std::get<base::GRefPtr<GVariant>>(reply).get(), 0));
+  auto value = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(secret.get(), 2));
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value.get(), &size, 1));
   std::string text(bytes != nullptr ? bytes : "", size);
@@ -394,7 +394,7 @@ std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
                               "(oo)");
   if (auto* error = std::get_if<VaultError>(&created)) return *error;
   // A prompt here would ask the person (the collection was locked meanwhile): it is not shown.
-  if (object_path_at(std::get<VariantPtr>(created).get(), 1) != kNoObject) return VaultError{kLockedText};
+  if (object_path_at(std::get<base::GRefPtr<GVariant>>(created).get(), 1) != kNoObject) return VaultError{kLockedText};
   return std::nullopt;
 }
 
@@ -407,7 +407,7 @@ std::optional<VaultError> VaultEntry::delete_item() {
 
   auto deleted = call_service(item->c_str(), kItemInterface, "Delete", nullptr, "(o)");
   if (auto* error = std::get_if<VaultError>(&deleted)) return *error;
-  if (object_path_at(std::get<VariantPtr>(deleted).get(), 0) != kNoObject) return VaultError{kLockedText};
+  if (object_path_at(std::get<base::GRefPtr<GVariant>>(deleted).get(), 0) != kNoObject) return VaultError{kLockedText};
   return std::nullopt;
 }
 

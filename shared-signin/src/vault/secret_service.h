@@ -9,7 +9,9 @@
 #pragma once
 
 #include "record.h"
-#include "vault/glib_ptr.h"
+#include "base/glib_ptr.h"
+
+#include <gio/gio.h>
 
 #include <chrono>
 #include <memory>
@@ -58,23 +60,23 @@ class VaultEntry {
 
   std::optional<VaultError> open();
   std::optional<VaultError> open_session();
-  std::variant<VariantPtr, VaultError> call(const std::string& destination, const char* path, const char* interface,
+  std::variant<base::GRefPtr<GVariant>, VaultError> call(const std::string& destination, const char* path, const char* interface,
                                             const char* method, GVariant* parameters, const char* reply_type);
-  std::variant<VariantPtr, VaultError> call_service(const char* path, const char* interface, const char* method,
+  std::variant<base::GRefPtr<GVariant>, VaultError> call_service(const char* path, const char* interface, const char* method,
                                                     GVariant* parameters, const char* reply_type);
   std::variant<Lookup, VaultError> find_item();
   std::variant<std::string, VaultError> default_collection();
   std::variant<bool, VaultError> is_locked(const std::string& path, const char* interface);
   std::optional<VaultError> refuse_if_locked(const std::string& path, const char* interface);
-  std::variant<VariantPtr, VaultError> run_prompt(const std::string& prompt_path);
+  std::variant<base::GRefPtr<GVariant>, VaultError> run_prompt(const std::string& prompt_path);
   GVariant* secret_struct(std::string_view text) const;
   // The time-out for the next call: the usual one, or what is left of the operation's moment.
   std::optional<std::chrono::milliseconds> time_left() const;
 
   std::optional<std::chrono::steady_clock::time_point> deadline_;
-  MainContextPtr context_;
+  base::GRefPtr<GMainContext> context_;
   std::vector<std::pair<std::string, std::string>> attributes_;
-  GObjectPtr<GDBusConnection> connection_;
+  base::GRefPtr<GDBusConnection> connection_;
   std::string service_owner_;  // the unique bus name of the Secret Service
   std::string session_path_;
 };
