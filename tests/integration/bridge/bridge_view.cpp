@@ -39,12 +39,10 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
 
 std::string test_script(const std::string& name) {
   const std::string path = std::string(BRIDGE_TEST_SOURCE_DIR) + "/" + name;
-  gchar* text = nullptr;
+  base::GCharPtr text;
   gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) throw std::runtime_error("cannot read " + path);
-  std::string out(text, length);
-  g_free(text);
-  return out;
+  if (!g_file_get_contents(path.c_str(), text.out(), &length, nullptr)) throw std::runtime_error("cannot read " + path);
+  return std::string(text.get(), length);
 }
 
 TestWorld& TestWorld::get() {
@@ -128,13 +126,11 @@ Json BridgeView::run(const std::string& body) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         base::GErrorPtr error;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out());
+        auto value = base::GRefPtr<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
         if (value) {
-          char* text = jsc_value_to_string(value);
-          out->json = text ? text : "null";
-          g_free(text);
-          g_object_unref(value);
+          auto text = base::GCharPtr::adopt(jsc_value_to_string(value.get()));
+          out->json = text ? text.get() : "null";
         } else {
           out->error = base::message_of(error);
         }
