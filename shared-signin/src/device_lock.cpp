@@ -163,8 +163,8 @@ class LockKeeper {
 LockResult acquire_device_lock(const std::filesystem::path& dir, std::chrono::milliseconds timeout,
                                const LockClock& clock) {
   auto opened = open_signin_dir(dir, DirUse::Create);
-  if (auto* refusal = std::get_if<std::string>(&opened)) return LockIoError{*refusal};
-  const UniqueFd dir_fd = std::move(std::get<UniqueFd>(opened));
+  if (!opened) return base::fail(LockIoError{opened.release_error()});
+  const UniqueFd dir_fd = opened.release_value();
   ::fchmod(dir_fd.get(), 0700);  // a failure is ignored; the lock is still tried
 
   const std::filesystem::path lock_path = dir / kLockName;
@@ -182,13 +182,13 @@ LockResult acquire_device_lock(const std::filesystem::path& dir, std::chrono::mi
     }
     const int err = errno;
     if (err == EINTR) continue;
-    if (err != EEXIST) return LockIoError{error_text(err)};
+    if (err != EEXIST) return base::fail(LockIoError{error_text(err)});
 
     // A stale lock is broken and creation retried at once. When it cannot be removed, wait like for a live one.
     if (break_stale_lock(dir_fd.get(), clock)) continue;
 
     const auto elapsed = clock.monotonic() - start;
-    if (elapsed >= timeout) return LockBusy{};
+    if (elapsed >= timeout) return base::fail(LockBusy{});
     // The last sleep ends at the time-out, so busy comes with the attempt made then.
     const auto pause = std::min<std::chrono::milliseconds>(
         kPollInterval, std::chrono::ceil<std::chrono::milliseconds>(timeout - elapsed));

@@ -1,11 +1,12 @@
 // The shared sign-in record and its vault entry in the freedesktop Secret Service.
 #pragma once
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace signin {
 
@@ -35,8 +36,8 @@ VaultIdentity vault_identity();
 struct VaultError {
   std::string text;
 };
-struct NoRecord {};
-using ReadOutcome = std::variant<SharedRecord, NoRecord, VaultError>;
+// The stored record; none when the vault holds none (or only a damaged or foreign secret).
+using ReadOutcome = base::Result<std::optional<SharedRecord>, VaultError>;
 
 // How long a vault operation may wait for the Secret Service: the usual time-outs of each call (the
 // blocking pool, the start-up, the command-line modes), or a moment in all, for a thread that must not
@@ -46,12 +47,12 @@ enum class VaultWait { Usual, Moment };
 // None of these asks the person: a locked collection is a vault error at once, so that none of them
 // waits for a person, whatever lock its caller holds.
 ReadOutcome read_shared_record(const VaultIdentity& id, VaultWait wait = VaultWait::Usual);
-std::optional<VaultError> store_shared_record(const VaultIdentity& id, std::string_view json);
-std::optional<VaultError> delete_shared_record(const VaultIdentity& id);
+base::Result<void, VaultError> store_shared_record(const VaultIdentity& id, std::string_view json);
+base::Result<void, VaultError> delete_shared_record(const VaultIdentity& id);
 
 // Has the vault's default collection unlocked, showing the desktop's unlock prompt when it is locked and
 // waiting for the person's answer. For a caller about to take the device lock: it asks first, so no
 // lock is held while a person is asked.
-std::optional<VaultError> unlock_shared_vault(const VaultIdentity& id);
+base::Result<void, VaultError> unlock_shared_vault(const VaultIdentity& id);
 
 }  // namespace signin

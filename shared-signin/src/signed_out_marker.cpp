@@ -85,14 +85,14 @@ int64_t read_marker(int dir_fd) {
 
 int64_t read_signed_out_at(const std::filesystem::path& dir) {
   auto opened = open_signin_dir(dir, DirUse::Read);
-  if (!std::holds_alternative<UniqueFd>(opened)) return 0;
-  return read_marker(std::get<UniqueFd>(opened).get());
+  if (!opened) return 0;
+  return read_marker(opened->get());
 }
 
 void advance_signed_out_at(const std::filesystem::path& dir) {
   auto opened = open_signin_dir(dir, DirUse::Create);
-  if (!std::holds_alternative<UniqueFd>(opened)) return;
-  const int dir_fd = std::get<UniqueFd>(opened).get();
+  if (!opened) return;
+  const int dir_fd = opened->get();
 
   const int64_t previous = read_marker(dir_fd);
   // The largest value cannot be exceeded; it stays the largest rather than wrapping round.

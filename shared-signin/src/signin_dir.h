@@ -1,6 +1,8 @@
 // The per-user sign-in directory, its device lock and the sign-out marker.
 #pragma once
 
+#include "base/result.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +42,8 @@ struct LockBusy {};
 struct LockIoError {
   std::string text;
 };
-using LockResult = std::variant<DeviceLock, LockBusy, LockIoError>;
+using LockError = std::variant<LockBusy, LockIoError>;
+using LockResult = base::Result<DeviceLock, LockError>;
 
 // Clock and sleep are injectable so the stale rule and the polling are tested without waiting.
 struct LockClock {

@@ -25,13 +25,13 @@ std::string refused(const std::filesystem::path& dir, const std::string& why) {
 
 void set_dir_refusal_reporter(DirRefusalReporter reporter) { refusal_reporter.store(reporter); }
 
-std::variant<base::UniqueFd, std::string> open_signin_dir(const std::filesystem::path& dir, DirUse use) {
+base::Result<base::UniqueFd, std::string> open_signin_dir(const std::filesystem::path& dir, DirUse use) {
   if (use == DirUse::Create) {
     std::error_code ec;
     if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
-    if (ec) return refused(dir, "cannot be made: " + ec.message());
+    if (ec) return base::fail(refused(dir, "cannot be made: " + ec.message()));
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-      return refused(dir, "cannot be made: " + std::system_category().message(errno));
+      return base::fail(refused(dir, "cannot be made: " + std::system_category().message(errno)));
   }
   base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
@@ -40,14 +40,15 @@ std::variant<base::UniqueFd, std::string> open_signin_dir(const std::filesystem:
       // Refused either way; the link test only words the reason.
       struct stat st {};
       const bool link = ::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-      return refused(dir, link ? "is a symbolic link" : "is not a directory");
+      return base::fail(refused(dir, link ? "is a symbolic link" : "is not a directory"));
     }
-    if (err == ENOENT && use == DirUse::Read) return std::system_category().message(err);
-    return refused(dir, "cannot be opened: " + std::system_category().message(err));
+    if (err == ENOENT && use == DirUse::Read) return base::fail(std::system_category().message(err));
+    return base::fail(refused(dir, "cannot be opened: " + std::system_category().message(err)));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return refused(dir, "cannot be examined: " + std::system_category().message(errno));
-  if (st.st_uid != ::geteuid()) return refused(dir, "belongs to another user");
+  if (::fstat(fd.get(), &st) != 0)
+    return base::fail(refused(dir, "cannot be examined: " + std::system_category().message(errno)));
+  if (st.st_uid != ::geteuid()) return base::fail(refused(dir, "belongs to another user"));
   return fd;
 }
 

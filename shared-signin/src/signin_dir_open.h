@@ -3,11 +3,11 @@
 // later changes what they touch.
 #pragma once
 
+#include "base/result.h"
 #include "base/unique_fd.h"
 
 #include <filesystem>
 #include <string>
-#include <variant>
 
 namespace signin {
 
@@ -16,6 +16,6 @@ enum class DirUse { Read, Create };
 // The open directory, or the reason it is not used. With Create the directory (and its missing parents)
 // is made first; a new sign-in directory gets mode 0700. With Read a missing directory is no refusal: it
 // gives the error text without reporting it.
-std::variant<base::UniqueFd, std::string> open_signin_dir(const std::filesystem::path& dir, DirUse use);
+base::Result<base::UniqueFd, std::string> open_signin_dir(const std::filesystem::path& dir, DirUse use);
 
 }  // namespace signin

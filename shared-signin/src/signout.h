@@ -1,6 +1,7 @@
 // One shared sign-in operation's handle, its failures, and the sign-out.
 #pragma once
 
+#include "base/result.h"
 #include "net/client.h"
 #include "record.h"
 #include "signin_dir.h"
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <variant>
 
 namespace signin {
 
@@ -29,6 +29,6 @@ struct SigninError {
 SigninStore make_signin_store();
 
 // true when a record existed (revoked and removed), false when none did.
-std::variant<bool, SigninError> logout_shared_session(SigninStore& store);
+base::Result<bool, SigninError> logout_shared_session(SigninStore& store);
 
 }  // namespace signin

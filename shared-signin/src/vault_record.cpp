@@ -5,33 +5,26 @@
 namespace signin {
 
 ReadOutcome read_shared_record(const VaultIdentity& id, VaultWait wait) {
-  auto opened = vault::open_vault_entry(id, wait);
-  if (auto* error = std::get_if<VaultError>(&opened)) return *error;
-  auto secret = std::get<std::unique_ptr<vault::VaultEntry>>(opened)->get_secret();
-  if (auto* error = std::get_if<VaultError>(&secret)) return *error;
-  if (std::holds_alternative<vault::NoMatchingItem>(secret)) return NoRecord{};
+  auto entry = TRY(vault::open_vault_entry(id, wait));
+  const std::optional<std::string> secret = TRY(entry->get_secret());
   // A damaged or foreign secret reads as no record; the next sign-in overwrites it.
-  if (auto record = parse_shared_record(std::get<std::string>(secret))) return *record;
-  return NoRecord{};
+  if (!secret) return std::optional<SharedRecord>();
+  return parse_shared_record(*secret);
 }
 
-std::optional<VaultError> store_shared_record(const VaultIdentity& id, std::string_view json) {
-  auto opened = vault::open_vault_entry(id);
-  if (auto* error = std::get_if<VaultError>(&opened)) return *error;
-  return std::get<std::unique_ptr<vault::VaultEntry>>(opened)->set_secret(json);
+base::Result<void, VaultError> store_shared_record(const VaultIdentity& id, std::string_view json) {
+  auto entry = TRY(vault::open_vault_entry(id));
+  return entry->set_secret(json);
 }
 
-std::optional<VaultError> delete_shared_record(const VaultIdentity& id) {
-  auto opened = vault::open_vault_entry(id);
-  if (auto* error = std::get_if<VaultError>(&opened)) return *error;
-  return std::get<std::unique_ptr<vault::VaultEntry>>(opened)->delete_item();
+base::Result<void, VaultError> delete_shared_record(const VaultIdentity& id) {
+  auto entry = TRY(vault::open_vault_entry(id));
+  return entry->delete_item();
 }
 
-
-std::optional<VaultError> unlock_shared_vault(const VaultIdentity& id) {
-  auto opened = vault::open_vault_entry(id);
-  if (auto* error = std::get_if<VaultError>(&opened)) return *error;
-  return std::get<std::unique_ptr<vault::VaultEntry>>(opened)->unlock_collection();
+base::Result<void, VaultError> unlock_shared_vault(const VaultIdentity& id) {
+  auto entry = TRY(vault::open_vault_entry(id));
+  return entry->unlock_collection();
 }
 
 }  // namespace signin

@@ -1,11 +1,11 @@
 #include "commands/update_dir.h"
 
+#include "base/os_error.h"
 #include "base/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +22,7 @@ fw::Result<void> make_dirs(const std::filesystem::path& dir) {
   for (const auto& part : dir) {
     partial /= part;
     if (part == partial.root_path() || part.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return fw::err(os_error_text(errno));
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return fw::err(base::os_error_text(errno));
   }
   return {};
 }
@@ -43,21 +43,19 @@ std::filesystem::path update_download_dir() {
   return base / "vesko-update";
 }
 
-std::string os_error_text(int code) { return std::strerror(code); }
-
 fw::Result<UniqueFd> open_private_dir(const std::filesystem::path& dir, bool create) {
   if (create) {
     auto made = make_dirs(dir);
     if (!made) return fw::err(made.error());
   }
   struct stat link_info {};
-  if (::lstat(dir.c_str(), &link_info) != 0) return fw::err(os_error_text(errno));
+  if (::lstat(dir.c_str(), &link_info) != 0) return fw::err(base::os_error_text(errno));
   if (S_ISLNK(link_info.st_mode)) return fw::err("unsafe update directory: " + display_path(dir) + " is a symbolic link");
   UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return fw::err(os_error_text(errno));
+  if (!fd.valid()) return fw::err(base::os_error_text(errno));
   // Checked on what was opened, so a swap after the lstat above changes nothing.
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fw::err(os_error_text(errno));
+  if (::fstat(fd.get(), &info) != 0) return fw::err(base::os_error_text(errno));
   if (info.st_uid != ::geteuid())
     return fw::err("unsafe update directory: " + display_path(dir) + " belongs to another user");
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)

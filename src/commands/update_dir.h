@@ -29,9 +29,6 @@ void remove_update_entries_except(int dir, const std::filesystem::path& dir_path
 // The name prefix of the private directories that hold the checked copies of started installers.
 inline constexpr std::string_view kInstallerCopyPrefix = "run-";
 
-// The operating system's text for an error number.
-std::string os_error_text(int code);
-
 // A path as valid UTF-8 text: bytes that are not UTF-8 become U+FFFD.
 std::string display_path(const std::filesystem::path& path);
 

@@ -3,6 +3,7 @@
 #include "commands/update_dir.h"
 #include "commands/update_name.h"
 #include "commands/update_signature.h"
+#include "base/os_error.h"
 
 #include <array>
 #include <cerrno>
@@ -74,7 +75,7 @@ fw::Result<void> copy_prefix(int from, int to, uint64_t size) {
       fallback = true;
       break;
     }
-    if (n < 0) return fw::err(os_error_text(errno));
+    if (n < 0) return fw::err(base::os_error_text(errno));
     if (n == 0) return fw::err("installer changed during the check");
   }
   std::array<uint8_t, 1 << 16> buffer;
@@ -84,7 +85,7 @@ fw::Result<void> copy_prefix(int from, int to, uint64_t size) {
     for (size_t done = 0; done < want;) {
       const ssize_t n = ::pwrite(to, buffer.data() + done, want - done, out);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fw::err(os_error_text(errno));
+      if (n < 0) return fw::err(base::os_error_text(errno));
       done += static_cast<size_t>(n), out += n;
     }
     in += static_cast<loff_t>(want);
@@ -108,9 +109,9 @@ fw::Result<std::filesystem::path> verified_installer_copy(const std::filesystem:
   if (!key) return fw::err(key.error());
 
   UniqueFd source(::open(download.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source.valid()) return fw::err(os_error_text(errno));
+  if (!source.valid()) return fw::err(base::os_error_text(errno));
   struct stat info {};
-  if (::fstat(source.get(), &info) != 0) return fw::err(os_error_text(errno));
+  if (::fstat(source.get(), &info) != 0) return fw::err(base::os_error_text(errno));
   if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != expected_size)
     return fw::err("installer changed during the check");
 
@@ -126,22 +127,22 @@ fw::Result<std::filesystem::path> verified_installer_copy(const std::filesystem:
   auto dir_fd = open_private_dir(dir, false);
   if (!dir_fd) return fw::err(dir_fd.error());
   std::string pattern = (dir / (std::string(kInstallerCopyPrefix) + "XXXXXX")).native();
-  if (::mkdtemp(pattern.data()) == nullptr) return fw::err(os_error_text(errno));
+  if (::mkdtemp(pattern.data()) == nullptr) return fw::err(base::os_error_text(errno));
   const std::filesystem::path run_dir(pattern);
   CopyCleanup cleanup(run_dir);
   const auto copy_path = run_dir / download.filename();
 
   UniqueFd copy(::open(copy_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!copy.valid()) return fw::err(os_error_text(errno));
+  if (!copy.valid()) return fw::err(base::os_error_text(errno));
   auto copied = copy_prefix(source.get(), copy.get(), trailer->signed_size);
   if (!copied) return fw::err(copied.error());
 
   {
     ReadOnlyMapping content(copy.get(), static_cast<size_t>(trailer->signed_size));
-    if (!content.valid()) return fw::err(os_error_text(errno));
+    if (!content.valid()) return fw::err(base::os_error_text(errno));
     if (!signature_matches(*key, content.bytes(), trailer->signature)) return fw::err("installer signature invalid");
   }
-  if (!copy.close()) return fw::err(os_error_text(errno));
+  if (!copy.close()) return fw::err(base::os_error_text(errno));
   cleanup.keep();
   return copy_path;
 }

@@ -62,7 +62,8 @@ void release_the_lock_when_interrupted() {
 int signin_state_mode() {
   auto store = signin::make_signin_store();
   // A vault that cannot be read counts as signed out.
-  const bool signed_in = std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(store.vault));
+  const auto stored = signin::read_shared_record(store.vault);
+  const bool signed_in = stored && stored->has_value();
   write_line(STDOUT_FILENO, signed_in ? "shared sign-in: signed in" : "shared sign-in: signed out");
   return 0;
 }
@@ -72,12 +73,12 @@ int signout_mode() {
   signin::set_dir_refusal_reporter(log_signin_dir_refusal);
   auto store = signin::make_signin_store();
   auto outcome = signin::logout_shared_session(store);
-  if (auto* error = std::get_if<signin::SigninError>(&outcome)) {
-    write_line(STDERR_FILENO, "shared sign-in: sign-out failed (" + error->text() + ")");
+  if (!outcome) {
+    write_line(STDERR_FILENO, "shared sign-in: sign-out failed (" + outcome.error().text() + ")");
     return 2;
   }
-  write_line(STDOUT_FILENO, std::get<bool>(outcome) ? "shared sign-in: signed out (record removed)"
-                                                    : "shared sign-in: signed out (no record)");
+  write_line(STDOUT_FILENO, *outcome ? "shared sign-in: signed out (record removed)"
+                                     : "shared sign-in: signed out (no record)");
   return 0;
 }
 

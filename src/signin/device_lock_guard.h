@@ -11,7 +11,7 @@ namespace shell {
 class ScopedDeviceLock {
  public:
   explicit ScopedDeviceLock(signin::LockResult acquired) {
-    if (auto* lock = std::get_if<signin::DeviceLock>(&acquired)) lock_ = std::move(*lock);
+    if (acquired) lock_ = acquired.release_value();
   }
   ~ScopedDeviceLock() { release(); }
   ScopedDeviceLock(const ScopedDeviceLock&) = delete;

@@ -21,24 +21,17 @@ constexpr const char kNotOwnPage[] = "no";
 constexpr const char kWorkerFailed[] = "worker";
 
 using RecordTask = TaskOutcome (*)(signin::SigninStore&, const std::string&);
-using ForgetOutcome = std::variant<bool, std::string>;
 
-// The blocking task's outcome as the command's answer: "worker" when it ended without a result.
-fw::CommandResult answer(const std::optional<TaskOutcome>& outcome) {
-  if (!outcome) return fw::err(kWorkerFailed);
-  if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return fw::err(error->text());
-  return fw::CommandResult(std::get<bool>(*outcome));
+// The blocking task's outcome with its error as the command's text: "worker" when it ended without a result.
+ForgetOutcome with_error_text(const std::optional<TaskOutcome>& outcome) {
+  if (!outcome) return base::fail(std::string(kWorkerFailed));
+  if (!*outcome) return base::fail(outcome->error().text());
+  return outcome->value();
 }
 
-ForgetOutcome forget_outcome(const std::optional<TaskOutcome>& outcome) {
-  if (!outcome) return std::string(kWorkerFailed);
-  if (auto* error = std::get_if<signin::SigninError>(&*outcome)) return error->text();
-  return std::get<bool>(*outcome);
-}
-
-fw::CommandResult from_forget(const ForgetOutcome& outcome) {
-  if (auto* error = std::get_if<std::string>(&outcome)) return fw::err(*error);
-  return fw::CommandResult(std::get<bool>(outcome));
+fw::CommandResult answer(const ForgetOutcome& outcome) {
+  if (!outcome) return fw::err(outcome.error());
+  return fw::CommandResult(*outcome);
 }
 
 void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task, bool own_page_when_called) {
@@ -55,19 +48,21 @@ void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task,
         auto store = signin_store_in(dir);
         return task(store, text);
       },
-      [resolver = call.resolver](std::optional<TaskOutcome> outcome) { resolver.resolve(answer(outcome)); });
+      [resolver = call.resolver](std::optional<TaskOutcome> outcome) {
+        resolver.resolve(answer(with_error_text(outcome)));
+      });
 }
 
 // The local clean-up of forget-here, once the forget task has removed the record.
 void forget_here_locally(fw::Invoke& call, fw::WindowHandle& window, const ForgetOutcome& forgotten) {
-  if (std::holds_alternative<std::string>(forgotten)) return call.resolver.resolve(from_forget(forgotten));
+  if (!forgotten) return call.resolver.resolve(answer(forgotten));
   // This window clears itself now; its own watcher must not do it a second time.
   last_seen_signed_out_at.exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
   log_signin("forget: this app clears its cookies now");
   (void)window.clear_all_browsing_data();
   const std::string& panel = default_panel_url();
   if (url::parse(panel)) (void)window.navigate(panel);
-  call.resolver.resolve(from_forget(forgotten));
+  call.resolver.resolve(answer(forgotten));
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ void forget_shared_record(fw::AppHandle& app, std::function<void(ForgetOutcome)>
         auto store = signin_store_in(dir);
         return run_forget_task(store);
       },
-      [then = std::move(then)](std::optional<TaskOutcome> outcome) { then(forget_outcome(outcome)); });
+      [then = std::move(then)](std::optional<TaskOutcome> outcome) { then(with_error_text(outcome)); });
 }
 
 void vesko_signin_mint(fw::Invoke call, bool own_page_when_called) {
@@ -93,7 +88,7 @@ void vesko_signin_share(fw::Invoke call, bool own_page_when_called) {
 
 void vesko_signin_forget(fw::Invoke call) {
   forget_shared_record(call.app, [resolver = call.resolver](ForgetOutcome outcome) {
-    resolver.resolve(from_forget(outcome));
+    resolver.resolve(answer(outcome));
   });
 }
 
@@ -116,8 +111,8 @@ fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
     auto store = signin::make_signin_store();
     // On the window's thread: no prompt, no waiting for another thread, at most a moment. A locked or
     // unresponsive vault reads as signed out.
-    signed_in = std::holds_alternative<signin::SharedRecord>(
-        signin::read_shared_record(store.vault, signin::VaultWait::Moment));
+    const auto stored = signin::read_shared_record(store.vault, signin::VaultWait::Moment);
+    signed_in = stored && stored->has_value();
   }
   fw::Json state = fw::Json::object();
   state["signed_in"] = signed_in;

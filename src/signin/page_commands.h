@@ -1,11 +1,11 @@
 // The page's shared sign-in commands.
 #pragma once
 
+#include "base/result.h"
 #include "framework/app.h"
 
 #include <functional>
 #include <string>
-#include <variant>
 
 namespace shell {
 
@@ -23,6 +23,7 @@ fw::CommandResult vesko_signin_state(const fw::WindowHandle& window);
 
 // Starts the forget task on the blocking pool; `then` gets a removed-record flag or an error text once
 // it is done, as a task on the task pool. False at once (on the calling thread) when shared sign-in is off.
-void forget_shared_record(fw::AppHandle& app, std::function<void(std::variant<bool, std::string>)> then);
+using ForgetOutcome = base::Result<bool, std::string>;
+void forget_shared_record(fw::AppHandle& app, std::function<void(ForgetOutcome)> then);
 
 }  // namespace shell

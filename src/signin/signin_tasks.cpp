@@ -6,7 +6,6 @@
 #include "base/utf8.h"
 
 #include <chrono>
-#include <optional>
 #include <string_view>
 
 namespace shell {
@@ -23,28 +22,32 @@ SigninError error_for(signin::NetError error) {
   return SigninError{SigninError::Kind::Failed, "unavailable"};
 }
 
-SigninError busy() { return SigninError{SigninError::Kind::Busy, {}}; }
-SigninError no_vault() { return SigninError{SigninError::Kind::NoVault, {}}; }
-
-// Under the lock: a ticket (just minted, or the page's) is redeemed and its session stored as the record.
-std::optional<SigninError> store_session_record(signin::SigninStore& store, std::string_view ticket) {
-  auto session = signin::fetch_client_session(store.client, ticket);
-  if (auto* error = std::get_if<signin::NetError>(&session)) return error_for(*error);
-  const auto& fetched = std::get<signin::ClientSession>(session);
-  auto record = signin::new_shared_record(fetched.user_id, fetched.refresh_token);
-  if (!record) return no_vault();
-  if (signin::store_shared_record(store.vault, signin::shared_record_json(*record))) return no_vault();
-  return std::nullopt;
+base::Failure<SigninError> busy() { return base::fail(SigninError{SigninError::Kind::Busy, {}}); }
+base::Failure<SigninError> no_vault() { return base::fail(SigninError{SigninError::Kind::NoVault, {}}); }
+base::Failure<SigninError> failed(std::string text) {
+  return base::fail(SigninError{SigninError::Kind::Failed, std::move(text)});
 }
 
-std::optional<SigninError> mint_under_lock(signin::SigninStore& store, const std::string& access) {
+using Step = base::Result<void, SigninError>;
+
+// Under the lock: a ticket (just minted, or the page's) is redeemed and its session stored as the record.
+Step store_session_record(signin::SigninStore& store, std::string_view ticket) {
+  auto session = signin::fetch_client_session(store.client, ticket);
+  if (!session) return base::fail(error_for(session.error()));
+  auto record = signin::new_shared_record(session->user_id, session->refresh_token);
+  if (!record) return no_vault();
+  if (!signin::store_shared_record(store.vault, signin::shared_record_json(*record))) return no_vault();
+  return {};
+}
+
+Step mint_under_lock(signin::SigninStore& store, const std::string& access) {
   auto ticket = signin::mint_ticket(store.client, access);
-  if (auto* error = std::get_if<signin::NetError>(&ticket)) return error_for(*error);
-  return store_session_record(store, std::get<std::string>(ticket));
+  if (!ticket) return base::fail(error_for(ticket.error()));
+  return store_session_record(store, ticket.value());
 }
 
 template <class UnderLock>
-std::optional<SigninError> with_device_lock(signin::SigninStore& store, UnderLock&& work) {
+Step with_device_lock(signin::SigninStore& store, UnderLock&& work) {
   // A person asked to unlock the vault is waited for before the lock, never while holding it; the vault
   // calls under the lock do not ask (a failure here shows there as "no-vault").
   (void)signin::unlock_shared_vault(store.vault);
@@ -55,10 +58,10 @@ std::optional<SigninError> with_device_lock(signin::SigninStore& store, UnderLoc
   return outcome;
 }
 
-TaskOutcome logged(std::string_view step, std::optional<SigninError> failure) {
-  if (failure) {
-    log_signin(std::string(step) + ": " + failure->text());
-    return *failure;
+TaskOutcome logged(std::string_view step, Step done) {
+  if (!done) {
+    log_signin(std::string(step) + ": " + done.error().text());
+    return base::fail(done.release_error());
   }
   log_signin(std::string(step) + ": shared record written");
   return true;
@@ -72,25 +75,24 @@ signin::SigninStore signin_store_in(const std::filesystem::path& dir) {
 }
 
 TaskOutcome run_mint_task(signin::SigninStore& store, const std::string& access) {
-  if (base::trim_unicode_space(access).empty()) return logged("mint", SigninError{SigninError::Kind::Failed, "bad-token"});
+  if (base::trim_unicode_space(access).empty()) return logged("mint", failed("bad-token"));
   // The trimmed text only decides emptiness; the platform gets the token as the page sent it.
   return logged("mint", with_device_lock(store, [&] { return mint_under_lock(store, access); }));
 }
 
 TaskOutcome run_adopt_task(signin::SigninStore& store, const std::string& ticket) {
-  if (base::trim_unicode_space(ticket).empty()) return logged("adopt", SigninError{SigninError::Kind::Failed, "bad-ticket"});
+  if (base::trim_unicode_space(ticket).empty()) return logged("adopt", failed("bad-ticket"));
   return logged("adopt", with_device_lock(store, [&] { return store_session_record(store, ticket); }));
 }
 
 TaskOutcome run_forget_task(signin::SigninStore& store) {
   auto outcome = signin::logout_shared_session(store);
-  if (auto* error = std::get_if<SigninError>(&outcome)) {
-    log_signin("forget: " + error->text());
-    return *error;
+  if (!outcome) {
+    log_signin("forget: " + outcome.error().text());
+    return outcome;
   }
-  const bool removed = std::get<bool>(outcome);
-  log_signin(removed ? "forget: record removed" : "forget: no record");
-  return removed;
+  log_signin(*outcome ? "forget: record removed" : "forget: no record");
+  return outcome;
 }
 
 }  // namespace shell

@@ -2,16 +2,16 @@
 // thread (device lock, vault, HTTPS) and logs its own outcome.
 #pragma once
 
+#include "base/result.h"
 #include "shared-signin/src/signout.h"
 
 #include <filesystem>
 #include <string>
-#include <variant>
 
 namespace shell {
 
 // true or a removed-record flag on success.
-using TaskOutcome = std::variant<bool, signin::SigninError>;
+using TaskOutcome = base::Result<bool, signin::SigninError>;
 
 // A fresh store on the given sign-in directory: vault identity, a new sign-in client, 3 s lock time-out.
 signin::SigninStore signin_store_in(const std::filesystem::path& dir);

@@ -13,44 +13,49 @@
 namespace shell {
 namespace {
 
-using HandOff = std::variant<std::string, StartReason>;
+// The hand-off address, or why there is none.
+using HandOff = base::Result<std::string, StartReason>;
 
-StartReason reason_for(signin::NetError error) {
-  return error == signin::NetError::Refused ? StartReason::Refused : StartReason::Offline;
+base::Failure<StartReason> reason_for(signin::NetError error) {
+  return base::fail(error == signin::NetError::Refused ? StartReason::Refused : StartReason::Offline);
+}
+
+// A record the platform refused is removed, so that the next start does not offer it again.
+void forget_if_refused(signin::SigninStore& store, signin::NetError error) {
+  if (error == signin::NetError::Refused) (void)signin::delete_shared_record(store.vault);
 }
 
 // Everything that happens under the device lock: read, renew, store, ticket.
 HandOff hand_off_under_lock(signin::SigninStore& store, const std::string& panel) {
   auto stored = signin::read_shared_record(store.vault);
-  if (std::holds_alternative<signin::VaultError>(stored)) return StartReason::NoVault;
-  if (std::holds_alternative<signin::NoRecord>(stored)) return StartReason::NoRecord;
-  const auto& record = std::get<signin::SharedRecord>(stored);
+  if (!stored) return base::fail(StartReason::NoVault);
+  if (!stored->has_value()) return base::fail(StartReason::NoRecord);
+  const signin::SharedRecord& record = **stored;
 
   auto renewed = refresh_session(store.client, record.refresh_token);
-  if (auto* error = std::get_if<signin::NetError>(&renewed)) {
-    if (*error == signin::NetError::Refused) (void)signin::delete_shared_record(store.vault);
-    return reason_for(*error);
+  if (!renewed) {
+    forget_if_refused(store, renewed.error());
+    return reason_for(renewed.error());
   }
-  const auto& session = std::get<RenewedSession>(renewed);
 
-  auto next_record = signin::new_shared_record(record.user_id, session.refresh_token);
-  if (!next_record) return StartReason::NoVault;
-  if (signin::store_shared_record(store.vault, signin::shared_record_json(*next_record))) return StartReason::NoVault;
+  auto next_record = signin::new_shared_record(record.user_id, renewed->refresh_token);
+  if (!next_record) return base::fail(StartReason::NoVault);
+  if (!signin::store_shared_record(store.vault, signin::shared_record_json(*next_record)))
+    return base::fail(StartReason::NoVault);
 
-  auto ticket = signin::mint_ticket(store.client, session.access_token);
-  if (auto* error = std::get_if<signin::NetError>(&ticket)) {
-    if (*error == signin::NetError::Refused) (void)signin::delete_shared_record(store.vault);
-    return reason_for(*error);
+  auto ticket = signin::mint_ticket(store.client, renewed->access_token);
+  if (!ticket) {
+    forget_if_refused(store, ticket.error());
+    return reason_for(ticket.error());
   }
-  return signin::session_handoff_url(store.client.origin(), std::get<std::string>(ticket),
-                                     signin::safe_next_path(panel));
+  return signin::session_handoff_url(store.client.origin(), *ticket, signin::safe_next_path(panel));
 }
 
 HandOff hand_off(signin::SigninStore& store, const std::string& panel) {
   // Any unlock prompt is answered before the lock is taken.
   (void)signin::unlock_shared_vault(store.vault);
   ScopedDeviceLock lock(signin::acquire_device_lock(store.dir, store.lock_timeout));
-  if (!lock.held()) return StartReason::Busy;
+  if (!lock.held()) return base::fail(StartReason::Busy);
   HandOff outcome = hand_off_under_lock(store, panel);
   lock.release();
   return outcome;
@@ -78,19 +83,16 @@ const char* start_reason_text(StartReason reason) {
   return "offline";
 }
 
-std::variant<RenewedSession, signin::NetError> refresh_session(signin::HttpClient& client,
-                                                               std::string_view refresh_token) {
+base::Result<RenewedSession, signin::NetError> refresh_session(signin::HttpClient& client,
+                                                                std::string_view refresh_token) {
   const nlohmann::json body = {{"refreshToken", std::string(refresh_token)}};
-  auto sent = client.post_json("/api/auth/refresh", body);
-  if (auto* error = std::get_if<signin::NetError>(&sent)) return *error;
-  auto reply = signin::read_json_reply(*std::get<std::unique_ptr<signin::HttpReply>>(sent));
-  if (auto* error = std::get_if<signin::NetError>(&reply)) return *error;
-  const auto& value = std::get<nlohmann::json>(reply);
-  if (!value.is_object()) return signin::NetError::BadReply;
+  auto sent = TRY(client.post_json("/api/auth/refresh", body));
+  const nlohmann::json value = TRY(signin::read_json_reply(*sent));
+  if (!value.is_object()) return base::fail(signin::NetError::BadReply);
   auto token = value.find("token");
-  if (token == value.end() || !token->is_string()) return signin::NetError::BadReply;
+  if (token == value.end() || !token->is_string()) return base::fail(signin::NetError::BadReply);
   auto next_refresh = value.find("refreshToken");
-  if (next_refresh == value.end() || !next_refresh->is_string()) return signin::NetError::BadReply;
+  if (next_refresh == value.end() || !next_refresh->is_string()) return base::fail(signin::NetError::BadReply);
   return RenewedSession{token->get<std::string>(), next_refresh->get<std::string>()};
 }
 
@@ -99,11 +101,11 @@ std::string resolve_start_address_on(signin::SigninStore& store, const std::stri
   // process's own watcher react.
   last_seen_signed_out_at.exchange(signin::read_signed_out_at(store.dir));
   HandOff outcome = hand_off(store, panel);
-  if (auto* address = std::get_if<std::string>(&outcome)) {
+  if (outcome) {
     log_signin("start: shared session \xE2\x86\x92 ticket hand-off");  // U+2192 RIGHTWARDS ARROW
-    return *address;
+    return outcome.release_value();
   }
-  log_signin(std::string("start: own sign-in (") + start_reason_text(std::get<StartReason>(outcome)) + ")");
+  log_signin(std::string("start: own sign-in (") + start_reason_text(outcome.error()) + ")");
   return panel;
 }
 

@@ -1,12 +1,12 @@
 // The start-up hand-off: a stored shared sign-in becomes a ticket hand-off address.
 #pragma once
 
+#include "base/result.h"
 #include "shared-signin/src/net/client.h"
 #include "shared-signin/src/signout.h"
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace shell {
 
@@ -29,7 +29,7 @@ struct RenewedSession {
   std::string refresh_token;
 };
 // POST /api/auth/refresh {"refreshToken"}: the new access and refresh tokens.
-std::variant<RenewedSession, signin::NetError> refresh_session(signin::HttpClient& client,
-                                                               std::string_view refresh_token);
+base::Result<RenewedSession, signin::NetError> refresh_session(signin::HttpClient& client,
+                                                                std::string_view refresh_token);
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 // Blocking HTTPS client for the platform's sign-in API.
 #pragma once
 
+#include "base/result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace signin {
 
@@ -38,8 +39,8 @@ class HttpClient {
   const std::string& origin() const;
   // POST origin+path with a compact JSON body. bearer, when given, goes in a sensitive Authorization header.
   // Gives the status once the reply headers are in, and the body read within its own time-out.
-  std::variant<std::unique_ptr<HttpReply>, NetError> post_json(std::string_view path, const nlohmann::json& body,
-                                                              std::optional<std::string_view> bearer = {});
+  base::Result<std::unique_ptr<HttpReply>, NetError> post_json(std::string_view path, const nlohmann::json& body,
+                                                               std::optional<std::string_view> bearer = {});
 
  private:
   struct Impl;
@@ -56,7 +57,7 @@ struct HttpReply {
 // Client for PLATFORM_ORIGIN with the sign-in time-outs and User-Agent.
 HttpClient signin_http_client();
 
-std::variant<nlohmann::json, NetError> read_json_reply(HttpReply& reply);
+base::Result<nlohmann::json, NetError> read_json_reply(HttpReply& reply);
 
 struct ClientSession {
   std::string user_id;
@@ -64,7 +65,7 @@ struct ClientSession {
   std::string refresh_token;
 };
 
-std::variant<std::string, NetError> mint_ticket(HttpClient& client, std::string_view access_token);
-std::variant<ClientSession, NetError> fetch_client_session(HttpClient& client, std::string_view ticket);
+base::Result<std::string, NetError> mint_ticket(HttpClient& client, std::string_view access_token);
+base::Result<ClientSession, NetError> fetch_client_session(HttpClient& client, std::string_view ticket);
 
 }  // namespace signin

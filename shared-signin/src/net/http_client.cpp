@@ -221,15 +221,15 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
 const std::string& HttpClient::origin() const { return impl_->origin; }
 
-std::variant<std::unique_ptr<HttpReply>, NetError> HttpClient::post_json(std::string_view path,
-                                                                         const nlohmann::json& body,
-                                                                         std::optional<std::string_view> bearer) {
+base::Result<std::unique_ptr<HttpReply>, NetError> HttpClient::post_json(std::string_view path,
+                                                                          const nlohmann::json& body,
+                                                                          std::optional<std::string_view> bearer) {
   const auto start = Clock::now();
   auto transfer = std::make_unique<Transfer>(impl_->options.reply_timeout);
   std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (!transfer->prepare(impl_->origin + std::string(path), std::move(text), bearer, impl_->options))
-    return NetError::Unavailable;
-  if (!transfer->wait_for_headers(start + impl_->options.reply_timeout)) return NetError::Unavailable;
+    return base::fail(NetError::Unavailable);
+  if (!transfer->wait_for_headers(start + impl_->options.reply_timeout)) return base::fail(NetError::Unavailable);
   return std::unique_ptr<HttpReply>(std::move(transfer));
 }
 

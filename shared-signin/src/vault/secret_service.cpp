@@ -153,9 +153,9 @@ VaultEntry::~VaultEntry() {
   g_main_context_pop_thread_default(context_.get());
 }
 
-std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id, VaultWait wait) {
+base::Result<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id, VaultWait wait) {
   auto entry = std::make_unique<VaultEntry>(VaultEntry::OpenKey{}, id, wait);
-  if (auto error = entry->open()) return *error;
+  TRY(entry->open());
   return entry;
 }
 
@@ -166,48 +166,46 @@ std::optional<std::chrono::milliseconds> VaultEntry::time_left() const {
   return std::min<std::chrono::milliseconds>(left, kCallTimeout);
 }
 
-std::optional<VaultError> VaultEntry::open() {
+base::Result<void, VaultError> VaultEntry::open() {
   const auto connect_time = time_left();
-  if (!connect_time) return VaultError{"Secret Service: no answer in time"};
+  if (!connect_time) return base::fail(VaultError{"Secret Service: no answer in time"});
   auto connected = connect_session_bus(*connect_time);
-  if (auto* error = std::get_if<std::string>(&connected)) return VaultError{*error};
-  connection_ = std::move(std::get<base::GRefPtr<GDBusConnection>>(connected));
+  if (!connected) return base::fail(VaultError{connected.release_error()});
+  connection_ = connected.release_value();
 
   // Asking the bus first answers at once when no Secret Service runs. One that the bus can start
   // (a desktop session whose keyring is activated on demand) is started explicitly, within the call's
   // time-out; a bus that cannot start one says so at once.
   auto owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
-  if (std::holds_alternative<VaultError>(owner)) {
+  if (!owner) {
     auto started = call(kBusName, kBusPath, kBusName, "StartServiceByName",
                         g_variant_new("(su)", kSecretsName, 0u), "(u)");
-    if (std::holds_alternative<base::GRefPtr<GVariant>>(started))
-      owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
+    if (started) owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
   }
-  if (auto* error = std::get_if<VaultError>(&owner)) return *error;
+  const base::GRefPtr<GVariant> reply = TRY(std::move(owner));
   const gchar* unique_name = nullptr;
-  g_variant_get(std::get<base::GRefPtr<GVariant>>(owner).get(), "(&s)", &unique_name);
+  g_variant_get(reply.get(), "(&s)", &unique_name);
   service_owner_ = unique_name;
-  return std::nullopt;
+  return {};
 }
 
 // Only an operation that moves a secret opens a session, once it knows it needs one: an unlock, a read
 // that finds no item and a delete spare the round trip.
-std::optional<VaultError> VaultEntry::open_session() {
-  if (!session_path_.empty()) return std::nullopt;
-  auto session = call_service(kServicePath, kServiceInterface, "OpenSession",
-                              g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
-  if (auto* error = std::get_if<VaultError>(&session)) return *error;
-  session_path_ = object_path_at(std::get<base::GRefPtr<GVariant>>(session).get(), 1);
-  return std::nullopt;
+base::Result<void, VaultError> VaultEntry::open_session() {
+  if (!session_path_.empty()) return {};
+  const base::GRefPtr<GVariant> session = TRY(call_service(kServicePath, kServiceInterface, "OpenSession",
+                                              g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)"));
+  session_path_ = object_path_at(session.get(), 1);
+  return {};
 }
 
-std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::call(const std::string& destination, const char* path,
+base::Result<base::GRefPtr<GVariant>, VaultError> VaultEntry::call(const std::string& destination, const char* path,
                                                       const char* interface, const char* method,
                                                       GVariant* parameters, const char* reply_type) {
   const auto timeout = time_left();
   if (!timeout) {
     base::sink_variant(parameters);  // a floating value is ours to drop
-    return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
+    return base::fail(VaultError{std::string("Secret Service ") + method + ": no answer in time"});
   }
   GError* raw_error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(connection_.get(), destination.c_str(), path, interface, method,
@@ -215,17 +213,17 @@ std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::call(const std::st
                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(timeout->count()),
                                                 nullptr, &raw_error);
   auto error = base::GErrorPtr::adopt(raw_error);
-  if (reply == nullptr) return describe(method, error.get());
+  if (reply == nullptr) return base::fail(describe(method, error.get()));
   return base::GRefPtr<GVariant>::adopt(reply);
 }
 
-std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::call_service(const char* path, const char* interface,
+base::Result<base::GRefPtr<GVariant>, VaultError> VaultEntry::call_service(const char* path, const char* interface,
                                                               const char* method, GVariant* parameters,
                                                               const char* reply_type) {
   return call(service_owner_, path, interface, method, parameters, reply_type);
 }
 
-std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
+base::Result<base::GRefPtr<GVariant>, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
   PromptWait wait;
   GDBusConnection* connection = connection_.get();
   // Subscribed before the prompt is shown, so its answer cannot be missed; delivered in this thread's context.
@@ -239,102 +237,90 @@ std::variant<base::GRefPtr<GVariant>, VaultError> VaultEntry::run_prompt(const s
                                      nullptr));
   SignalHandler closed(connection, g_signal_connect(connection, "closed", G_CALLBACK(on_connection_closed), &wait));
 
-  auto shown = call_service(prompt_path.c_str(), kPromptInterface, "Prompt", g_variant_new("(s)", ""), "()");
-  if (auto* error = std::get_if<VaultError>(&shown)) return *error;
+  TRY(call_service(prompt_path.c_str(), kPromptInterface, "Prompt", g_variant_new("(s)", ""), "()"));
   // The desktop's prompt may stay up as long as the user likes: it is neither timed out nor dismissed here.
   while (!wait.completed && !wait.service_gone) g_main_context_iteration(context_.get(), TRUE);
 
-  if (!wait.completed) return VaultError{"the Secret Service went away during a prompt"};
-  if (wait.dismissed) return VaultError{"the Secret Service prompt was dismissed"};
-  if (!wait.result) return VaultError{"the Secret Service prompt gave no result"};
+  if (!wait.completed) return base::fail(VaultError{"the Secret Service went away during a prompt"});
+  if (wait.dismissed) return base::fail(VaultError{"the Secret Service prompt was dismissed"});
+  if (!wait.result) return base::fail(VaultError{"the Secret Service prompt gave no result"});
   return std::move(wait.result);
 }
 
-std::variant<bool, VaultError> VaultEntry::is_locked(const std::string& path, const char* interface) {
+bool VaultEntry::is_locked(const std::string& path, const char* interface) {
   auto locked = call_service(path.c_str(), kPropertiesInterface, "Get", g_variant_new("(ss)", interface, "Locked"),
                              "(v)");
-  // A service that does not report the property is taken as unlocked; a locked object fails the next call.
-  if (!std::holds_alternative<base::GRefPtr<GVariant>>(locked)) return false;
+  if (!locked) return false;
   GVariant* boxed = nullptr;
-  g_variant_get(std::get<base::GRefPtr<GVariant>>(locked).get(), "(v)", &boxed);
+  g_variant_get(locked->get(), "(v)", &boxed);
   auto value = base::GRefPtr<GVariant>::adopt(boxed);
   return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
 }
 
-std::optional<VaultError> VaultEntry::refuse_if_locked(const std::string& path, const char* interface) {
-  auto locked = is_locked(path, interface);
-  if (auto* error = std::get_if<VaultError>(&locked)) return *error;
-  if (std::get<bool>(locked)) return VaultError{kLockedText};
-  return std::nullopt;
+base::Result<void, VaultError> VaultEntry::refuse_if_locked(const std::string& path, const char* interface) {
+  if (is_locked(path, interface)) return base::fail(VaultError{kLockedText});
+  return {};
 }
 
-std::variant<std::string, VaultError> VaultEntry::default_collection() {
+base::Result<std::string, VaultError> VaultEntry::default_collection() {
   // gnome-keyring 42.1 answers "no collection" for a moment after another client stored an item (while it
   // reads the keyring file again), so that answer is taken only when it stands a little later too.
   for (int asked = 0;; ++asked) {
-    auto alias = call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
-    if (auto* error = std::get_if<VaultError>(&alias)) return *error;
-    std::string path = object_path_at(std::get<base::GRefPtr<GVariant>>(alias).get(), 0);
+    const base::GRefPtr<GVariant> alias =
+        TRY(call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)"));
+    std::string path = object_path_at(alias.get(), 0);
     if (path != kNoObject || asked == 2) return path;
     std::this_thread::sleep_for(kAliasSettle);
   }
 }
 
-std::optional<VaultError> VaultEntry::unlock_collection() {
-  auto found = default_collection();
-  if (auto* error = std::get_if<VaultError>(&found)) return *error;
-  const std::string& collection = std::get<std::string>(found);
-  if (collection == kNoObject) return std::nullopt;  // nothing to unlock; storing will say so
-  auto locked = is_locked(collection, kCollectionInterface);
-  if (auto* error = std::get_if<VaultError>(&locked)) return *error;
-  if (!std::get<bool>(locked)) return std::nullopt;
+base::Result<void, VaultError> VaultEntry::unlock_collection() {
+  const std::string collection = TRY(default_collection());
+  if (collection == kNoObject) return {};  // nothing to unlock; storing will say so
+  if (!is_locked(collection, kCollectionInterface)) return {};
 
   std::lock_guard one_prompt(prompt_mutex());
   // Another thread's prompt may have unlocked it meanwhile.
-  locked = is_locked(collection, kCollectionInterface);
-  if (auto* error = std::get_if<VaultError>(&locked)) return *error;
-  if (!std::get<bool>(locked)) return std::nullopt;
+  if (!is_locked(collection, kCollectionInterface)) return {};
 
   const gchar* objects[] = {collection.c_str()};
-  auto unlocked = call_service(kServicePath, kServiceInterface, "Unlock",
-                               g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)");
-  if (auto* error = std::get_if<VaultError>(&unlocked)) return *error;
-  GVariant* reply = std::get<base::GRefPtr<GVariant>>(unlocked).get();
-  const std::string prompt = object_path_at(reply, 1);
+  const base::GRefPtr<GVariant> unlocked = TRY(call_service(kServicePath, kServiceInterface, "Unlock",
+                                               g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)"));
+  const std::string prompt = object_path_at(unlocked.get(), 1);
   if (prompt != kNoObject) {
-    auto done = run_prompt(prompt);
-    if (auto* error = std::get_if<VaultError>(&done)) return *error;
-    return std::nullopt;
+    TRY(run_prompt(prompt));
+    return {};
   }
-  auto list = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(reply, 0));
+  auto list = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(unlocked.get(), 0));
   for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
-    if (object_path_at(list.get(), i) == collection) return std::nullopt;
+    if (object_path_at(list.get(), i) == collection) return {};
   }
-  return VaultError{"the Secret Service did not unlock the collection"};
+  return base::fail(VaultError{"the Secret Service did not unlock the collection"});
 }
 
-std::variant<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
-  auto collection = default_collection();
-  if (auto* error = std::get_if<VaultError>(&collection)) return *error;
+base::Result<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
   Lookup lookup;
-  lookup.collection = std::move(std::get<std::string>(collection));
+  lookup.collection = TRY(default_collection());
   if (lookup.collection == kNoObject) return Lookup{};
-  if (auto error = refuse_if_locked(lookup.collection, kCollectionInterface)) return *error;
+  TRY(refuse_if_locked(lookup.collection, kCollectionInterface));
 
+  const base::GRefPtr<GVariant> found = TRY(call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
+                                            g_variant_new("(@a{ss})", attributes_dict()), "(ao)"));
+  auto items = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(found.get(), 0));
+  const gsize count = g_variant_n_children(items.get());
+  if (count > 1) return base::fail(VaultError{"several Secret Service items match the sign-in entry"});
+  if (count == 1) {
+    lookup.item = object_path_at(items.get(), 0);
+    TRY(refuse_if_locked(*lookup.item, kItemInterface));
+  }
+  return lookup;
+}
+
+GVariant* VaultEntry::attributes_dict() const {
   GVariantBuilder attributes;
   g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
   for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
-  auto found = call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
-                            g_variant_new("(a{ss})", &attributes), "(ao)");
-  if (auto* error = std::get_if<VaultError>(&found)) return *error;
-  auto items = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(std::get<base::GRefPtr<GVariant>>(found).get(), 0));
-  const gsize count = g_variant_n_children(items.get());
-  if (count > 1) return VaultError{"several Secret Service items match the sign-in entry"};
-  if (count == 1) {
-    lookup.item = object_path_at(items.get(), 0);
-    if (auto error = refuse_if_locked(*lookup.item, kItemInterface)) return *error;
-  }
-  return lookup;
+  return g_variant_builder_end(&attributes);
 }
 
 GVariant* VaultEntry::secret_struct(std::string_view text) const {
@@ -346,69 +332,55 @@ GVariant* VaultEntry::secret_struct(std::string_view text) const {
 SecretText VaultEntry::get_secret() {
   std::unique_lock<std::mutex> turn;
   if (!deadline_) turn = std::unique_lock(turn_mutex());
-  auto lookup = find_item();
-  if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
-  const auto& item = std::get<Lookup>(lookup).item;
-  if (!item) return NoMatchingItem{};
-  if (auto error = open_session()) return *error;
+  const Lookup lookup = TRY(find_item());
+  if (!lookup.item) return std::optional<std::string>();
+  TRY(open_session());
 
-  auto reply = call_service(item->c_str(), kItemInterface, "GetSecret", g_variant_new("(o)", session_path_.c_str()),
-                            "((oayays))");
-  if (auto* error = std::get_if<VaultError>(&reply)) return *error;
-  auto secret = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(std::get<base::GRefPtr<GVariant>>(reply).get(), 0));
+  const base::GRefPtr<GVariant> reply = TRY(call_service(lookup.item->c_str(), kItemInterface, "GetSecret",
+                                            g_variant_new("(o)", session_path_.c_str()), "((oayays))"));
+  auto secret = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(reply.get(), 0));
   auto value = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(secret.get(), 2));
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value.get(), &size, 1));
   std::string text(bytes != nullptr ? bytes : "", size);
-  if (!base::is_valid_utf8(text)) return VaultError{"the sign-in entry's secret is not UTF-8 text"};
-  return text;
+  if (!base::is_valid_utf8(text)) return base::fail(VaultError{"the sign-in entry's secret is not UTF-8 text"});
+  return std::optional<std::string>(std::move(text));
 }
 
-std::optional<VaultError> VaultEntry::set_secret(std::string_view text) {
+base::Result<void, VaultError> VaultEntry::set_secret(std::string_view text) {
   std::lock_guard turn(turn_mutex());
-  auto lookup = find_item();
-  if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
-  const auto& [collection, item] = std::get<Lookup>(lookup);
-  if (auto error = open_session()) return *error;
+  const auto [collection, item] = TRY(find_item());
+  TRY(open_session());
 
   if (item) {
-    auto replaced = call_service(item->c_str(), kItemInterface, "SetSecret",
-                                 g_variant_new("(@(oayays))", secret_struct(text)), "()");
-    if (auto* error = std::get_if<VaultError>(&replaced)) return *error;
-    return std::nullopt;
+    TRY(call_service(item->c_str(), kItemInterface, "SetSecret", g_variant_new("(@(oayays))", secret_struct(text)),
+                     "()"));
+    return {};
   }
-  if (collection.empty()) return VaultError{"the Secret Service has no default collection"};
+  if (collection.empty()) return base::fail(VaultError{"the Secret Service has no default collection"});
 
-  GVariantBuilder attributes;
-  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-  for (const auto& [name, value] : attributes_) g_variant_builder_add(&attributes, "{ss}", name.c_str(), value.c_str());
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(kItemLabel));
-  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
-                        g_variant_builder_end(&attributes));
+  g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", attributes_dict());
   // Never replace: an item that matched nothing above is no item of ours to overwrite.
-  auto created = call_service(collection.c_str(), kCollectionInterface, "CreateItem",
-                              g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties),
-                                            secret_struct(text), FALSE),
-                              "(oo)");
-  if (auto* error = std::get_if<VaultError>(&created)) return *error;
+  const base::GRefPtr<GVariant> created = TRY(call_service(collection.c_str(), kCollectionInterface, "CreateItem",
+                                              g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties),
+                                                            secret_struct(text), FALSE),
+                                              "(oo)"));
   // A prompt here would ask the person (the collection was locked meanwhile): it is not shown.
-  if (object_path_at(std::get<base::GRefPtr<GVariant>>(created).get(), 1) != kNoObject) return VaultError{kLockedText};
-  return std::nullopt;
+  if (object_path_at(created.get(), 1) != kNoObject) return base::fail(VaultError{kLockedText});
+  return {};
 }
 
-std::optional<VaultError> VaultEntry::delete_item() {
+base::Result<void, VaultError> VaultEntry::delete_item() {
   std::lock_guard turn(turn_mutex());
-  auto lookup = find_item();
-  if (auto* error = std::get_if<VaultError>(&lookup)) return *error;
-  const auto& item = std::get<Lookup>(lookup).item;
-  if (!item) return std::nullopt;
+  const Lookup lookup = TRY(find_item());
+  if (!lookup.item) return {};
 
-  auto deleted = call_service(item->c_str(), kItemInterface, "Delete", nullptr, "(o)");
-  if (auto* error = std::get_if<VaultError>(&deleted)) return *error;
-  if (object_path_at(std::get<base::GRefPtr<GVariant>>(deleted).get(), 0) != kNoObject) return VaultError{kLockedText};
-  return std::nullopt;
+  const base::GRefPtr<GVariant> deleted = TRY(call_service(lookup.item->c_str(), kItemInterface, "Delete", nullptr, "(o)"));
+  if (object_path_at(deleted.get(), 0) != kNoObject) return base::fail(VaultError{kLockedText});
+  return {};
 }
 
 }  // namespace signin::vault

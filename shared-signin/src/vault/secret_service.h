@@ -8,8 +8,9 @@
 // no other thread's call.
 #pragma once
 
-#include "record.h"
 #include "base/glib_ptr.h"
+#include "base/result.h"
+#include "record.h"
 
 #include <gio/gio.h>
 
@@ -19,13 +20,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace signin::vault {
 
-struct NoMatchingItem {};
-using SecretText = std::variant<std::string, NoMatchingItem, VaultError>;
+// The secret of the matching item; none when no item matches.
+using SecretText = base::Result<std::optional<std::string>, VaultError>;
 
 class VaultEntry {
   struct OpenKey {
@@ -42,33 +42,36 @@ class VaultEntry {
   // The secret of the one matching item as UTF-8 text.
   SecretText get_secret();
   // Replaces the secret of the matching item, or makes the item when there is none.
-  std::optional<VaultError> set_secret(std::string_view text);
+  base::Result<void, VaultError> set_secret(std::string_view text);
   // Deletes the matching item; none is success.
-  std::optional<VaultError> delete_item();
+  base::Result<void, VaultError> delete_item();
   // Has the default collection unlocked: when it is locked, shows the unlock prompt and waits for the
   // person's answer. One prompt of this process at a time; the others wait for it, then look again.
-  std::optional<VaultError> unlock_collection();
+  base::Result<void, VaultError> unlock_collection();
 
  private:
-  friend std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id,
-                                                                                VaultWait wait);
+  friend base::Result<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id,
+                                                                                 VaultWait wait);
 
   struct Lookup {
     std::string collection;         // empty: the service has no default collection
     std::optional<std::string> item;
   };
 
-  std::optional<VaultError> open();
-  std::optional<VaultError> open_session();
-  std::variant<base::GRefPtr<GVariant>, VaultError> call(const std::string& destination, const char* path, const char* interface,
+  base::Result<void, VaultError> open();
+  base::Result<void, VaultError> open_session();
+  base::Result<base::GRefPtr<GVariant>, VaultError> call(const std::string& destination, const char* path, const char* interface,
                                             const char* method, GVariant* parameters, const char* reply_type);
-  std::variant<base::GRefPtr<GVariant>, VaultError> call_service(const char* path, const char* interface, const char* method,
+  base::Result<base::GRefPtr<GVariant>, VaultError> call_service(const char* path, const char* interface, const char* method,
                                                     GVariant* parameters, const char* reply_type);
-  std::variant<Lookup, VaultError> find_item();
-  std::variant<std::string, VaultError> default_collection();
-  std::variant<bool, VaultError> is_locked(const std::string& path, const char* interface);
-  std::optional<VaultError> refuse_if_locked(const std::string& path, const char* interface);
-  std::variant<base::GRefPtr<GVariant>, VaultError> run_prompt(const std::string& prompt_path);
+  base::Result<Lookup, VaultError> find_item();
+  base::Result<std::string, VaultError> default_collection();
+  // A service that does not report the property is taken as unlocked; a locked object fails the next call.
+  bool is_locked(const std::string& path, const char* interface);
+  base::Result<void, VaultError> refuse_if_locked(const std::string& path, const char* interface);
+  base::Result<base::GRefPtr<GVariant>, VaultError> run_prompt(const std::string& prompt_path);
+  // The entry's three attributes as a floating a{ss}.
+  GVariant* attributes_dict() const;
   GVariant* secret_struct(std::string_view text) const;
   // The time-out for the next call: the usual one, or what is left of the operation's moment.
   std::optional<std::chrono::milliseconds> time_left() const;
@@ -83,7 +86,7 @@ class VaultEntry {
 
 // Connects to the session bus and finds the Secret Service; the item is looked for (and a session opened) by each
 // operation. The entry belongs to the thread that opened it and must be dropped on that thread.
-std::variant<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id,
-                                                                       VaultWait wait = VaultWait::Usual);
+base::Result<std::unique_ptr<VaultEntry>, VaultError> open_vault_entry(const VaultIdentity& id,
+                                                                        VaultWait wait = VaultWait::Usual);
 
 }  // namespace signin::vault

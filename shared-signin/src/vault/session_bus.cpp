@@ -38,9 +38,9 @@ std::optional<std::string> session_bus_address() {
   return std::string("unix:path=") + escaped.get();
 }
 
-std::variant<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout) {
+base::Result<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout) {
   const auto address = session_bus_address();
-  if (!address) return std::string("no D-Bus session bus");
+  if (!address) return base::fail(std::string("no D-Bus session bus"));
 
   GMainContext* context = g_main_context_get_thread_default();
   if (context == nullptr) context = g_main_context_default();
@@ -62,8 +62,9 @@ std::variant<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(st
   if (wait.connection == nullptr) {
     auto error = base::GErrorPtr::adopt(wait.error);
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-      return std::string("the D-Bus session bus did not answer in time");
-    return std::string("cannot connect to the D-Bus session bus: ") + (error ? error->message : "unknown error");
+      return base::fail(std::string("the D-Bus session bus did not answer in time"));
+    return base::fail(std::string("cannot connect to the D-Bus session bus: ") +
+                      (error ? error->message : "unknown error"));
   }
   auto connection = base::GRefPtr<GDBusConnection>::adopt(wait.connection);
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);

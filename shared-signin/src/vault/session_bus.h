@@ -2,13 +2,13 @@
 #pragma once
 
 #include "base/glib_ptr.h"
+#include "base/result.h"
 
 #include <gio/gio.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace signin::vault {
 
@@ -17,7 +17,7 @@ namespace signin::vault {
 std::optional<std::string> session_bus_address();
 
 // Connects and registers with the bus within the time-out. The connection's signals are delivered in the
-// calling thread's default main context, which the caller iterates.
-std::variant<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout);
+// calling thread's default main context, which the caller iterates. The error is a display text.
+base::Result<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout);
 
 }  // namespace signin::vault

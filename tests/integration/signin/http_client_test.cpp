@@ -10,12 +10,20 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <variant>
 
 namespace {
 
 using json = nlohmann::json;
 using signin::NetError;
 using Clock = std::chrono::steady_clock;
+
+// A reply or an error, as a value that compares.
+template <class T>
+std::variant<T, NetError> as_variant(const base::Result<T, NetError>& result) {
+  if (result) return result.value();
+  return result.error();
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -25,11 +33,10 @@ class HttpClientTest : public signin_test::PlatformServerTest {
  protected:
   static signin::HttpClient client() { return signin::HttpClient(server_->origin()); }
 
-  static std::variant<json, NetError> post(const std::string& path, const json& body = json::object()) {
+  static base::Result<json, NetError> post(const std::string& path, const json& body = json::object()) {
     auto c = client();
-    auto sent = c.post_json(path, body);
-    if (auto* error = std::get_if<NetError>(&sent)) return *error;
-    return signin::read_json_reply(*std::get<std::unique_ptr<signin::HttpReply>>(sent));
+    auto sent = TRY(c.post_json(path, body));
+    return signin::read_json_reply(*sent);
   }
 
   static json only_request(const std::string& path) {
@@ -45,47 +52,47 @@ class HttpClientTest : public signin_test::PlatformServerTest {
 struct ReplyCase {
   int status;
   std::string body_text;
-  std::optional<NetError> error;  // none: the body's JSON value
+  base::Result<void, NetError> expected;  // success: the body's JSON value
 };
 
 TEST_F(HttpClientTest, reply_classes_by_status_and_body) {
   const std::vector<ReplyCase> cases = {
-      {200, R"({"a":1})", std::nullopt},
-      {201, "[1,2]", std::nullopt},
-      {299, " 42 ", std::nullopt},
-      {200, "", NetError::BadReply},
-      {204, "", NetError::BadReply},
-      {200, "not json", NetError::BadReply},
-      {200, R"({"a":1} {"b":2})", NetError::BadReply},
-      {200, std::string(R"({"a":1})") + '\0', NetError::BadReply},
-      {200, "\t{\"a\":1}\r\n", std::nullopt},
-      {200, "\xEF\xBB\xBF{\"a\":1}", NetError::BadReply},  // a byte-order mark is no JSON text
-      {200, "\xEF\xBB\xBF", NetError::BadReply},
-      {200, " \n ", NetError::BadReply},
-      {200, "{\"a\":1}x", NetError::BadReply},
-      {200, "1 2", NetError::BadReply},
-      {200, "{\"a\":1} // note", NetError::BadReply},
-      {200, "\xC2\xA0{\"a\":1}", NetError::BadReply},  // no-break space is not JSON white space
-      {401, R"({"ticket":"aaaaaaaaaaaaaaaaaaaa"})", NetError::Refused},
-      {403, "garbage", NetError::Refused},
-      {400, R"({})", NetError::Unavailable},
-      {404, R"({})", NetError::Unavailable},
-      {429, R"({})", NetError::Unavailable},
-      {500, R"({"token":"x"})", NetError::Unavailable},
-      {503, "", NetError::Unavailable},
-      {300, R"({})", NetError::Unavailable},  // a redirect status without a place to go
-      {304, "", NetError::Unavailable},
+      {200, R"({"a":1})", {}},
+      {201, "[1,2]", {}},
+      {299, " 42 ", {}},
+      {200, "", base::fail(NetError::BadReply)},
+      {204, "", base::fail(NetError::BadReply)},
+      {200, "not json", base::fail(NetError::BadReply)},
+      {200, R"({"a":1} {"b":2})", base::fail(NetError::BadReply)},
+      {200, std::string(R"({"a":1})") + '\0', base::fail(NetError::BadReply)},
+      {200, "\t{\"a\":1}\r\n", {}},
+      {200, "\xEF\xBB\xBF{\"a\":1}", base::fail(NetError::BadReply)},  // a byte-order mark is no JSON text
+      {200, "\xEF\xBB\xBF", base::fail(NetError::BadReply)},
+      {200, " \n ", base::fail(NetError::BadReply)},
+      {200, "{\"a\":1}x", base::fail(NetError::BadReply)},
+      {200, "1 2", base::fail(NetError::BadReply)},
+      {200, "{\"a\":1} // note", base::fail(NetError::BadReply)},
+      {200, "\xC2\xA0{\"a\":1}", base::fail(NetError::BadReply)},  // no-break space is not JSON white space
+      {401, R"({"ticket":"aaaaaaaaaaaaaaaaaaaa"})", base::fail(NetError::Refused)},
+      {403, "garbage", base::fail(NetError::Refused)},
+      {400, R"({})", base::fail(NetError::Unavailable)},
+      {404, R"({})", base::fail(NetError::Unavailable)},
+      {429, R"({})", base::fail(NetError::Unavailable)},
+      {500, R"({"token":"x"})", base::fail(NetError::Unavailable)},
+      {503, "", base::fail(NetError::Unavailable)},
+      {300, R"({})", base::fail(NetError::Unavailable)},  // a redirect status without a place to go
+      {304, "", base::fail(NetError::Unavailable)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body_text);
     server_->set_route({{"path", "/t/reply"}, {"status", c.status}, {"body_text", c.body_text}});
     const auto reply = post("/t/reply");
-    if (c.error) {
-      ASSERT_TRUE(std::holds_alternative<NetError>(reply));
-      EXPECT_EQ(std::get<NetError>(reply), *c.error);
+    if (!c.expected) {
+      ASSERT_FALSE(reply.ok());
+      EXPECT_EQ(reply.error(), c.expected.error());
     } else {
-      ASSERT_TRUE(std::holds_alternative<json>(reply));
-      EXPECT_EQ(std::get<json>(reply), json::parse(c.body_text));
+      ASSERT_TRUE(reply.ok());
+      EXPECT_EQ(reply.value(), json::parse(c.body_text));
     }
   }
 }
@@ -98,22 +105,23 @@ TEST_F(HttpClientTest, reply_body_beyond_one_mebibyte_is_a_bad_reply) {
   };
   server_->set_route({{"path", "/api/sso/ticket"}, {"status", 200}, {"body_text", ticket_reply(3 << 20)}});
   auto c = client();
-  EXPECT_EQ(signin::mint_ticket(c, "acc"), (std::variant<std::string, NetError>(NetError::BadReply)));
+  EXPECT_EQ(as_variant(signin::mint_ticket(c, "acc")), (std::variant<std::string, NetError>(NetError::BadReply)));
 
   server_->set_route({{"path", "/api/sso/ticket"}, {"status", 200}, {"body_text", ticket_reply(512 << 10)}});
   auto c2 = client();
-  EXPECT_EQ(signin::mint_ticket(c2, "acc"), (std::variant<std::string, NetError>(std::string(512 << 10, 't'))));
+  EXPECT_EQ(as_variant(signin::mint_ticket(c2, "acc")),
+            (std::variant<std::string, NetError>(std::string(512 << 10, 't'))));
 
   // Statuses still count when an error page is that large.
   server_->set_route({{"path", "/t/reply"}, {"status", 401}, {"body_text", std::string(3 << 20, 'x')}});
-  EXPECT_EQ(post("/t/reply"), (std::variant<json, NetError>(NetError::Refused)));
+  EXPECT_EQ(as_variant(post("/t/reply")), (std::variant<json, NetError>(NetError::Refused)));
 }
 
 TEST_F(HttpClientTest, sends_compact_json_with_the_sign_in_headers) {
   auto c = client();
   auto sent = c.post_json("/t/echo", json{{"k", "v"}, {"n", std::string(5000, 'x')}}, "secret-token");
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<signin::HttpReply>>(sent));
-  EXPECT_EQ(std::get<std::unique_ptr<signin::HttpReply>>(sent)->status, 404);
+  ASSERT_TRUE(sent.ok());
+  EXPECT_EQ(sent.value()->status, 404);
 
   const json r = only_request("/t/echo");
   EXPECT_EQ(r["method"], "POST");
@@ -128,9 +136,9 @@ TEST_F(HttpClientTest, bearer_that_cannot_be_a_header_is_never_sent) {
   for (const std::string& token : std::vector<std::string>{"abc\ndef", "abc\r\nX-Evil: 1", std::string("a\0b", 3), "del\x7f"}) {
     auto c = client();
     auto sent = c.post_json("/api/sso/ticket", json{{"panel", "rilo-desktop"}}, token);
-    ASSERT_TRUE(std::holds_alternative<NetError>(sent));
-    EXPECT_EQ(std::get<NetError>(sent), NetError::Unavailable);
-    EXPECT_EQ(signin::mint_ticket(c, token), (std::variant<std::string, NetError>(NetError::Unavailable)));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), NetError::Unavailable);
+    EXPECT_EQ(as_variant(signin::mint_ticket(c, token)), (std::variant<std::string, NetError>(NetError::Unavailable)));
   }
   EXPECT_TRUE(server_->requests().empty());
 }
@@ -140,12 +148,12 @@ TEST_F(HttpClientTest, follows_redirects_on_https_only) {
   for (const int status : {301, 302, 303, 307, 308}) {
     server_->set_route({{"path", "/t/moved"}, {"status", status}, {"headers", {{"Location", "/t/target"}}}});
     const auto reply = post("/t/moved");
-    ASSERT_TRUE(std::holds_alternative<json>(reply)) << status;
-    EXPECT_EQ(std::get<json>(reply), (json{{"moved", true}}));
+    ASSERT_TRUE(reply.ok()) << status;
+    EXPECT_EQ(reply.value(), (json{{"moved", true}}));
   }
   const std::string plain = "http://127.0.0.1:" + std::to_string(server_->port()) + "/t/target";
   server_->set_route({{"path", "/t/moved"}, {"status", 307}, {"headers", {{"Location", plain}}}});
-  EXPECT_EQ(post("/t/moved"), (std::variant<json, NetError>(NetError::Unavailable)));
+  EXPECT_EQ(as_variant(post("/t/moved")), (std::variant<json, NetError>(NetError::Unavailable)));
 }
 
 TEST_F(HttpClientTest, bearer_token_never_follows_a_redirect_to_another_host) {
@@ -157,8 +165,8 @@ TEST_F(HttpClientTest, bearer_token_never_follows_a_redirect_to_another_host) {
     server_->set_route({{"path", "/t/moved"}, {"status", status}, {"headers", {{"Location", elsewhere}}}});
     auto c = client();
     auto sent = c.post_json("/t/moved", json::object(), "secret-token");
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<signin::HttpReply>>(sent)) << status;
-    EXPECT_EQ(std::get<std::unique_ptr<signin::HttpReply>>(sent)->status, 200) << status;
+    ASSERT_TRUE(sent.ok()) << status;
+    EXPECT_EQ(sent.value()->status, 200) << status;
     EXPECT_EQ(only_request("/t/moved")["headers"]["authorization"], "Bearer secret-token") << status;
     const json target = only_request("/t/target");
     EXPECT_EQ(target["host"], "localhost:" + std::to_string(server_->port())) << status;
@@ -169,7 +177,7 @@ TEST_F(HttpClientTest, bearer_token_never_follows_a_redirect_to_another_host) {
 TEST_F(HttpClientTest, trusts_the_ca_of_ssl_cert_file_and_ssl_cert_dir) {
   const std::string test_ca = server_->ca_file();
   ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
-  EXPECT_EQ(post("/api/auth/logout"), (std::variant<json, NetError>(NetError::Unavailable)));
+  EXPECT_EQ(as_variant(post("/api/auth/logout")), (std::variant<json, NetError>(NetError::Unavailable)));
 
   // Only a hashed directory holds the test CA.
   const auto dir = std::filesystem::path(test_ca).parent_path() / ("hashed-" + std::to_string(::getpid()));
@@ -180,7 +188,7 @@ TEST_F(HttpClientTest, trusts_the_ca_of_ssl_cert_file_and_ssl_cert_dir) {
   const char* old_dir = std::getenv("SSL_CERT_DIR");
   const std::string saved_dir = old_dir ? old_dir : "";
   ::setenv("SSL_CERT_DIR", dir.c_str(), 1);
-  EXPECT_TRUE(std::holds_alternative<json>(post("/api/auth/logout")));
+  EXPECT_TRUE((post("/api/auth/logout")).ok());
 
   ::setenv("SSL_CERT_DIR", saved_dir.c_str(), 1);
   ::setenv("SSL_CERT_FILE", test_ca.c_str(), 1);
@@ -190,7 +198,7 @@ TEST_F(HttpClientTest, trusts_the_ca_of_ssl_cert_file_and_ssl_cert_dir) {
 TEST_F(HttpClientTest, refused_connection_is_unavailable) {
   signin::HttpClient c(signin_test::refused_origin());
   const auto start = Clock::now();
-  EXPECT_EQ(signin::mint_ticket(c, "token"), (std::variant<std::string, NetError>(NetError::Unavailable)));
+  EXPECT_EQ(as_variant(signin::mint_ticket(c, "token")), (std::variant<std::string, NetError>(NetError::Unavailable)));
   EXPECT_LT(seconds_since(start), 3.0);
 }
 
@@ -210,8 +218,8 @@ TEST_F(HttpClientTest, connection_not_accepted_gives_up_after_the_connect_time_o
   auto sent = c.post_json("/api/sso/ticket", json::object());
   const double took = seconds_since(start);
   ::close(fd);
-  ASSERT_TRUE(std::holds_alternative<NetError>(sent));
-  EXPECT_EQ(std::get<NetError>(sent), NetError::Unavailable);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), NetError::Unavailable);
   EXPECT_GT(took, 3.5);
   EXPECT_LT(took, 6.5);
 }
@@ -221,7 +229,7 @@ TEST_F(HttpClientTest, reply_headers_later_than_8_s_are_unavailable) {
   const auto start = Clock::now();
   const auto reply = post("/t/slow");
   const double took = seconds_since(start);
-  EXPECT_EQ(reply, (std::variant<json, NetError>(NetError::Unavailable)));
+  EXPECT_EQ(as_variant(reply), (std::variant<json, NetError>(NetError::Unavailable)));
   EXPECT_GT(took, 7.5);
   EXPECT_LT(took, 10.5);
 }
@@ -230,11 +238,11 @@ TEST_F(HttpClientTest, body_later_than_8_s_after_the_headers_is_a_bad_reply) {
   server_->set_route({{"path", "/t/slow"}, {"status", 200}, {"body", {{"a", 1}}}, {"delay_body", 12}});
   auto c = client();
   auto sent = c.post_json("/t/slow", json::object());
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<signin::HttpReply>>(sent));
+  ASSERT_TRUE(sent.ok());
   const auto start = Clock::now();
-  const auto reply = signin::read_json_reply(*std::get<std::unique_ptr<signin::HttpReply>>(sent));
+  const auto reply = signin::read_json_reply(*sent.value());
   const double took = seconds_since(start);
-  EXPECT_EQ(reply, (std::variant<json, NetError>(NetError::BadReply)));
+  EXPECT_EQ(as_variant(reply), (std::variant<json, NetError>(NetError::BadReply)));
   EXPECT_GT(took, 7.5);
   EXPECT_LT(took, 10.5);
 }
@@ -245,15 +253,15 @@ TEST_F(HttpClientTest, body_gets_its_own_8_s_after_slow_headers) {
       {{"path", "/t/slow"}, {"status", 200}, {"body", {{"a", 1}}}, {"delay_headers", 5}, {"delay_body", 5}});
   const auto start = Clock::now();
   const auto reply = post("/t/slow");
-  EXPECT_EQ(reply, (std::variant<json, NetError>(json{{"a", 1}})));
+  EXPECT_EQ(as_variant(reply), (std::variant<json, NetError>(json{{"a", 1}})));
   EXPECT_GT(seconds_since(start), 9.5);
 }
 
 TEST_F(HttpClientTest, mint_ticket_sends_the_panel_and_the_bearer_token) {
   auto c = client();
   const auto ticket = signin::mint_ticket(c, "acc-token ");
-  ASSERT_TRUE(std::holds_alternative<std::string>(ticket));
-  EXPECT_GE(std::get<std::string>(ticket).size(), 16u);
+  ASSERT_TRUE(ticket.ok());
+  EXPECT_GE(ticket.value().size(), 16u);
   const json r = only_request("/api/sso/ticket");
   EXPECT_EQ(r["body"], R"({"panel":"rilo-desktop"})");
   EXPECT_EQ(r["headers"]["authorization"], "Bearer acc-token ");
@@ -281,25 +289,25 @@ TEST_F(HttpClientTest, mint_ticket_reply_rules) {
     SCOPED_TRACE(c.body.dump());
     server_->set_route({{"path", "/api/sso/ticket"}, {"status", c.status}, {"body", c.body}});
     auto cl = client();
-    EXPECT_EQ(signin::mint_ticket(cl, "acc"), c.expected);
+    EXPECT_EQ(as_variant(signin::mint_ticket(cl, "acc")), c.expected);
   }
 }
 
 TEST_F(HttpClientTest, client_session_reply_rules) {
-  auto session = [](json body) -> std::variant<signin::ClientSession, NetError> {
+  auto session = [](json body) -> base::Result<signin::ClientSession, NetError> {
     server_->set_route({{"path", "/api/sso/client-session"}, {"status", 200}, {"body", std::move(body)}});
     auto c = client();
     return signin::fetch_client_session(c, "tk-0123456789abcdef");
   };
   const auto ok = session({{"user", {{"id", "user-1"}, {"name", "x"}}}, {"token", "acc"}, {"refreshToken", "rt"}, {"x", 1}});
-  ASSERT_TRUE(std::holds_alternative<signin::ClientSession>(ok));
-  EXPECT_EQ(std::get<signin::ClientSession>(ok).user_id, "user-1");
-  EXPECT_EQ(std::get<signin::ClientSession>(ok).token, "acc");
-  EXPECT_EQ(std::get<signin::ClientSession>(ok).refresh_token, "rt");
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok.value().user_id, "user-1");
+  EXPECT_EQ(ok.value().token, "acc");
+  EXPECT_EQ(ok.value().refresh_token, "rt");
 
   const auto empty_tokens = session({{"user", {{"id", "u"}}}, {"token", ""}, {"refreshToken", ""}});
-  ASSERT_TRUE(std::holds_alternative<signin::ClientSession>(empty_tokens));
-  EXPECT_EQ(std::get<signin::ClientSession>(empty_tokens).token, "");
+  ASSERT_TRUE(empty_tokens.ok());
+  EXPECT_EQ(empty_tokens.value().token, "");
 
   const std::vector<json> bad = {
       {{"user", {{"id", 7}}}, {"token", "a"}, {"refreshToken", "r"}},
@@ -314,8 +322,8 @@ TEST_F(HttpClientTest, client_session_reply_rules) {
   };
   for (const auto& body : bad) {
     const auto reply = session(body);
-    ASSERT_TRUE(std::holds_alternative<NetError>(reply)) << body.dump();
-    EXPECT_EQ(std::get<NetError>(reply), NetError::BadReply) << body.dump();
+    ASSERT_FALSE(reply.ok()) << body.dump();
+    EXPECT_EQ(reply.error(), NetError::BadReply) << body.dump();
   }
   const json r = server_->requests().back();
   EXPECT_EQ(r["body"], R"({"ticket":"tk-0123456789abcdef"})");
@@ -328,8 +336,8 @@ TEST_F(HttpClientTest, client_session_passes_status_errors_on) {
     server_->set_route({{"path", "/api/sso/client-session"}, {"status", status}});
     auto c = client();
     const auto reply = signin::fetch_client_session(c, "tk");
-    ASSERT_TRUE(std::holds_alternative<NetError>(reply));
-    EXPECT_EQ(std::get<NetError>(reply), error) << status;
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), error) << status;
   }
 }
 

@@ -23,10 +23,9 @@ int lock_loop(const std::filesystem::path& dir, int iterations, milliseconds hol
   for (int i = 0; i < iterations; ++i) {
     const auto start = steady_clock::now();
     auto result = signin::acquire_device_lock(dir, timeout);
-    auto* lock = std::get_if<signin::DeviceLock>(&result);
-    if (lock == nullptr) {
+    if (!result) {
       const auto waited = duration_cast<milliseconds>(steady_clock::now() - start).count();
-      std::printf("%s %lld\n", std::holds_alternative<signin::LockBusy>(result) ? "busy" : "error",
+      std::printf("%s %lld\n", std::holds_alternative<signin::LockBusy>(result.error()) ? "busy" : "error",
                   static_cast<long long>(waited));
       continue;
     }
@@ -38,19 +37,18 @@ int lock_loop(const std::filesystem::path& dir, int iterations, milliseconds hol
       ::close(fd);
       ::unlink(holder.c_str());
     }
-    signin::release_device_lock(*lock);
+    signin::release_device_lock(*result);
   }
   return 0;
 }
 
 int hold(const std::filesystem::path& dir, milliseconds duration) {
   auto result = signin::acquire_device_lock(dir, milliseconds(3000));
-  auto* lock = std::get_if<signin::DeviceLock>(&result);
-  if (lock == nullptr) return 1;
+  if (!result) return 1;
   std::printf("locked\n");
   std::fflush(stdout);
   std::this_thread::sleep_for(duration);
-  signin::release_device_lock(*lock);
+  signin::release_device_lock(*result);
   return 0;
 }
 
@@ -58,10 +56,10 @@ int logout(int count) {
   for (int i = 0; i < count; ++i) {
     auto store = signin::make_signin_store();
     const auto result = signin::logout_shared_session(store);
-    if (const auto* flag = std::get_if<bool>(&result)) {
-      std::printf("ok %s\n", *flag ? "true" : "false");
+    if (result) {
+      std::printf("ok %s\n", *result ? "true" : "false");
     } else {
-      std::printf("error %s\n", std::get<signin::SigninError>(result).text().c_str());
+      std::printf("error %s\n", result.error().text().c_str());
     }
   }
   return 0;

@@ -35,9 +35,9 @@ class SignoutTest : public signin_test::PlatformServerTest {
                                std::chrono::milliseconds(3000)};
   }
   void store_record(const std::string& token) {
-    ASSERT_EQ(signin::store_shared_record(signin::vault_identity(),
-                                          signin::shared_record_json(*signin::new_shared_record("user-1", token))),
-              std::nullopt);
+    ASSERT_TRUE(signin::store_shared_record(signin::vault_identity(),
+                                            signin::shared_record_json(*signin::new_shared_record("user-1", token)))
+                    .ok());
   }
   json logout_requests() {
     json found = json::array();
@@ -59,8 +59,8 @@ TEST_F(SignoutTest, stored_record_is_revoked_removed_and_marked) {
   write_marker(5);
   auto s = store();
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(std::holds_alternative<bool>(result));
-  EXPECT_TRUE(std::get<bool>(result));
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result.value());
 
   const json requests = logout_requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -77,8 +77,8 @@ TEST_F(SignoutTest, no_record_sends_nothing_and_still_advances_the_marker) {
   write_marker(ahead);
   auto s = store();
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(std::holds_alternative<bool>(result));
-  EXPECT_FALSE(std::get<bool>(result));
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result.value());
   EXPECT_TRUE(logout_requests().empty());
   EXPECT_EQ(signin::read_signed_out_at(dir()), ahead + 1);
   EXPECT_FALSE(std::filesystem::exists(dir() / "device.lock"));
@@ -97,8 +97,8 @@ TEST_F(SignoutTest, platform_that_cannot_be_reached_or_refuses_does_not_stop_it)
     auto s = store(origin);
     const int64_t before = signin::read_signed_out_at(dir());
     const auto result = signin::logout_shared_session(s);
-    ASSERT_TRUE(std::holds_alternative<bool>(result));
-    EXPECT_TRUE(std::get<bool>(result));
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result.value());
     EXPECT_TRUE(probe_->items_with(signin_attributes()).empty());
     EXPECT_GT(signin::read_signed_out_at(dir()), before);
     EXPECT_FALSE(std::filesystem::exists(dir() / "device.lock"));
@@ -109,8 +109,8 @@ TEST_F(SignoutTest, invalid_stored_secret_counts_as_no_record) {
   probe_->create_item(signin_attributes(), "damaged", R"({"v":1,"user_id":"u","refresh_token":"short","updated_at":1})");
   auto s = store();
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(std::holds_alternative<bool>(result));
-  EXPECT_FALSE(std::get<bool>(result));
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result.value());
   EXPECT_TRUE(logout_requests().empty());
   EXPECT_TRUE(probe_->items_with(signin_attributes()).empty());
 }
@@ -123,8 +123,8 @@ TEST_F(SignoutTest, lock_held_elsewhere_is_busy_and_changes_nothing) {
   auto s = store();
   s.lock_timeout = std::chrono::milliseconds(300);
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(std::holds_alternative<signin::SigninError>(result));
-  EXPECT_EQ(std::get<signin::SigninError>(result).text(), "busy");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "busy");
   EXPECT_EQ(probe_->items_with(signin_attributes()).size(), 1u);
   EXPECT_EQ(signin::read_signed_out_at(dir()), 77);
   EXPECT_TRUE(logout_requests().empty());
@@ -140,8 +140,8 @@ TEST_F(SignoutTest, several_vault_items_are_no_vault_and_leave_the_marker) {
   write_marker(9);
   auto s = store();
   const auto result = signin::logout_shared_session(s);
-  ASSERT_TRUE(std::holds_alternative<signin::SigninError>(result));
-  EXPECT_EQ(std::get<signin::SigninError>(result).text(), "no-vault");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "no-vault");
   EXPECT_EQ(signin::read_signed_out_at(dir()), 9);
   EXPECT_FALSE(std::filesystem::exists(dir() / "device.lock"));
   probe_->delete_items_with(signin_attributes());

@@ -21,10 +21,10 @@ void expect_vault_errors_quickly() {
   const auto id = signin::vault_identity();
   const auto start = Clock::now();
   const auto read = signin::read_shared_record(id);
-  ASSERT_TRUE(std::holds_alternative<signin::VaultError>(read));
-  EXPECT_FALSE(std::get<signin::VaultError>(read).text.empty());
-  EXPECT_NE(signin::store_shared_record(id, "{}"), std::nullopt);
-  EXPECT_NE(signin::delete_shared_record(id), std::nullopt);
+  ASSERT_FALSE(read.ok());
+  EXPECT_FALSE(read.error().text.empty());
+  EXPECT_FALSE(signin::store_shared_record(id, "{}").ok());
+  EXPECT_FALSE(signin::delete_shared_record(id).ok());
   EXPECT_LT(seconds_since(start), 2.0) << "no waiting for a D-Bus time-out";
 }
 
@@ -32,7 +32,7 @@ TEST(NoSecretService, vault_calls_fail_at_once) {
   ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
   expect_vault_errors_quickly();
   const auto read = signin::read_shared_record(signin::vault_identity());
-  EXPECT_EQ(std::get<signin::VaultError>(read).text, "no Secret Service on the session bus");
+  EXPECT_EQ(read.error().text, "no Secret Service on the session bus");
 }
 
 TEST(NoSecretService, sign_out_is_no_vault_and_leaves_no_lock) {
@@ -42,8 +42,8 @@ TEST(NoSecretService, sign_out_is_no_vault_and_leaves_no_lock) {
   signin::SigninStore store{dir, signin::vault_identity(), signin::HttpClient("https://127.0.0.1:9"),
                             std::chrono::milliseconds(3000)};
   const auto result = signin::logout_shared_session(store);
-  ASSERT_TRUE(std::holds_alternative<signin::SigninError>(result));
-  EXPECT_EQ(std::get<signin::SigninError>(result).text(), "no-vault");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "no-vault");
   EXPECT_FALSE(std::filesystem::exists(dir / "device.lock"));
   EXPECT_EQ(signin::read_signed_out_at(dir), 1234);
   std::filesystem::remove_all(dir);
@@ -59,7 +59,7 @@ TEST(NoSessionBus, vault_calls_fail_without_starting_a_bus) {
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   expect_vault_errors_quickly();
-  EXPECT_EQ(std::get<signin::VaultError>(signin::read_shared_record(signin::vault_identity())).text,
+  EXPECT_EQ((signin::read_shared_record(signin::vault_identity())).error().text,
             "no D-Bus session bus");
   // A stale socket path that nobody listens on.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (runtime / "gone").string()).c_str(), 1);

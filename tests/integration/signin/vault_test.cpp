@@ -12,6 +12,10 @@
 
 namespace {
 
+// A read that found the record, or that found none (neither is a vault error).
+bool holds_record(const signin::ReadOutcome& read) { return read && read->has_value(); }
+bool holds_no_record(const signin::ReadOutcome& read) { return read && !read->has_value(); }
+
 using signin_test::ItemView;
 using signin_test::SecretServiceProbe;
 using signin_test::signin_attributes;
@@ -36,14 +40,14 @@ class VaultTest : public ::testing::Test {
 };
 
 TEST_F(VaultTest, no_item_reads_as_none_and_deletes_as_success) {
-  EXPECT_TRUE(std::holds_alternative<signin::NoRecord>(signin::read_shared_record(id_)));
-  EXPECT_EQ(signin::delete_shared_record(id_), std::nullopt);
+  EXPECT_TRUE(holds_no_record(signin::read_shared_record(id_)));
+  EXPECT_TRUE(signin::delete_shared_record(id_).ok());
 }
 
 TEST_F(VaultTest, store_creates_one_item_with_exactly_the_three_attributes) {
   const auto record = *signin::new_shared_record("user-1", "refresh-token-0123456789");
   const std::string json = signin::shared_record_json(record);
-  ASSERT_EQ(signin::store_shared_record(id_, json), std::nullopt);
+  ASSERT_TRUE(signin::store_shared_record(id_, json).ok());
 
   const auto items = entries();
   ASSERT_EQ(items.size(), 1u);
@@ -61,18 +65,18 @@ TEST_F(VaultTest, store_creates_one_item_with_exactly_the_three_attributes) {
   EXPECT_EQ(signin_test::run_shell(kLookup), json);
 
   const auto read = signin::read_shared_record(id_);
-  ASSERT_TRUE(std::holds_alternative<signin::SharedRecord>(read));
-  const auto& back = std::get<signin::SharedRecord>(read);
+  ASSERT_TRUE(holds_record(read));
+  const auto& back = read.value().value();
   EXPECT_EQ(back.user_id, "user-1");
   EXPECT_EQ(back.refresh_token, "refresh-token-0123456789");
   EXPECT_EQ(back.updated_at, record.updated_at);
 }
 
 TEST_F(VaultTest, store_again_replaces_the_secret_in_place) {
-  ASSERT_EQ(signin::store_shared_record(id_, record_json("user-1", "first-token-0123456789")), std::nullopt);
+  ASSERT_TRUE(signin::store_shared_record(id_, record_json("user-1", "first-token-0123456789")).ok());
   const std::string path = entries().at(0).path;
   const std::string second = record_json("user-2", "second-token-0123456789");
-  ASSERT_EQ(signin::store_shared_record(id_, second), std::nullopt);
+  ASSERT_TRUE(signin::store_shared_record(id_, second).ok());
   const auto items = entries();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].path, path);
@@ -90,18 +94,18 @@ TEST_F(VaultTest, item_another_application_made_is_read_and_replaced_in_place) {
   ASSERT_EQ(status, 0);
 
   const auto read = signin::read_shared_record(id_);
-  ASSERT_TRUE(std::holds_alternative<signin::SharedRecord>(read));
-  EXPECT_EQ(std::get<signin::SharedRecord>(read).user_id, "their-user");
+  ASSERT_TRUE(holds_record(read));
+  EXPECT_EQ(read.value().value().user_id, "their-user");
 
   const std::string ours = record_json("our-user", "our-token-0123456789");
-  ASSERT_EQ(signin::store_shared_record(id_, ours), std::nullopt);
+  ASSERT_TRUE(signin::store_shared_record(id_, ours).ok());
   const auto items = entries();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].label, "Other desktop app");
   EXPECT_EQ(items[0].attributes.at("application"), "other-desktop");
   EXPECT_EQ(items[0].secret, ours);
 
-  ASSERT_EQ(signin::delete_shared_record(id_), std::nullopt);
+  ASSERT_TRUE(signin::delete_shared_record(id_).ok());
   EXPECT_TRUE(entries().empty());
 }
 
@@ -111,8 +115,8 @@ TEST_F(VaultTest, item_with_a_schema_attribute_is_found_as_well) {
   const std::string theirs = record_json("schema-user", "schema-token-0123456789");
   probe_->create_item(attributes, "with schema", theirs);
   const auto read = signin::read_shared_record(id_);
-  ASSERT_TRUE(std::holds_alternative<signin::SharedRecord>(read));
-  EXPECT_EQ(std::get<signin::SharedRecord>(read).user_id, "schema-user");
+  ASSERT_TRUE(holds_record(read));
+  EXPECT_EQ(read.value().value().user_id, "schema-user");
 }
 
 TEST_F(VaultTest, partly_matching_items_are_not_the_entry) {
@@ -120,11 +124,11 @@ TEST_F(VaultTest, partly_matching_items_are_not_the_entry) {
                       record_json("u", "token-0123456789abcdef"));
   probe_->create_item({{"service", "ir.vesko.desktop.signin"}, {"username", "someone"}, {"target", "default"}},
                       "someone", record_json("u", "token-0123456789abcdef"));
-  EXPECT_TRUE(std::holds_alternative<signin::NoRecord>(signin::read_shared_record(id_)));
-  ASSERT_EQ(signin::store_shared_record(id_, record_json("u", "mine-0123456789abcdef")), std::nullopt);
+  EXPECT_TRUE(holds_no_record(signin::read_shared_record(id_)));
+  ASSERT_TRUE(signin::store_shared_record(id_, record_json("u", "mine-0123456789abcdef")).ok());
   EXPECT_EQ(entries().size(), 3u);
   EXPECT_EQ(probe_->items_with(signin_attributes()).size(), 1u);
-  ASSERT_EQ(signin::delete_shared_record(id_), std::nullopt);
+  ASSERT_TRUE(signin::delete_shared_record(id_).ok());
   EXPECT_EQ(entries().size(), 2u);
 }
 
@@ -136,9 +140,9 @@ TEST_F(VaultTest, several_matching_items_are_a_vault_error_and_stay_untouched) {
   probe_->create_item(first, "one", record_json("u", "token-one-0123456789"));
   probe_->create_item(second, "two", record_json("u", "token-two-0123456789"));
 
-  EXPECT_TRUE(std::holds_alternative<signin::VaultError>(signin::read_shared_record(id_)));
-  EXPECT_NE(signin::store_shared_record(id_, record_json("u", "token-new-0123456789")), std::nullopt);
-  EXPECT_NE(signin::delete_shared_record(id_), std::nullopt);
+  EXPECT_TRUE(!(signin::read_shared_record(id_)).ok());
+  EXPECT_FALSE(signin::store_shared_record(id_, record_json("u", "token-new-0123456789")).ok());
+  EXPECT_FALSE(signin::delete_shared_record(id_).ok());
   const auto items = entries();
   ASSERT_EQ(items.size(), 2u);
   for (const auto& item : items) EXPECT_EQ(item.secret.find("token-new"), std::string::npos);
@@ -147,8 +151,8 @@ TEST_F(VaultTest, several_matching_items_are_a_vault_error_and_stay_untouched) {
 TEST_F(VaultTest, secret_that_is_not_utf8_is_a_vault_error) {
   probe_->create_item(signin_attributes(), "binary", "{\"v\":1,\"user_id\":\"\xff\xfe\"}");
   const auto read = signin::read_shared_record(id_);
-  ASSERT_TRUE(std::holds_alternative<signin::VaultError>(read));
-  EXPECT_FALSE(std::get<signin::VaultError>(read).text.empty());
+  ASSERT_FALSE(read.ok());
+  EXPECT_FALSE(read.error().text.empty());
 }
 
 TEST_F(VaultTest, secret_that_is_no_valid_record_reads_as_none) {
@@ -159,7 +163,7 @@ TEST_F(VaultTest, secret_that_is_no_valid_record_reads_as_none) {
         std::string(R"({"v":1,"user_id":"u","refresh_token":"abcdefghijklmnop","updated_at":1})") + '\0' + "x"}) {
     probe_->delete_items_with(signin_attributes());
     probe_->create_item(signin_attributes(), "damaged", secret);
-    EXPECT_TRUE(std::holds_alternative<signin::NoRecord>(signin::read_shared_record(id_))) << secret;
+    EXPECT_TRUE(holds_no_record(signin::read_shared_record(id_))) << secret;
   }
 }
 
@@ -170,8 +174,8 @@ TEST_F(VaultTest, calls_from_many_threads_take_turns) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 10; ++i) {
         const std::string json = record_json("user-" + std::to_string(t), "token-" + std::to_string(i) + "-0123456789");
-        if (signin::store_shared_record(id_, json)) ++failures;
-        if (!std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(id_))) ++failures;
+        if (!signin::store_shared_record(id_, json)) ++failures;
+        if (!holds_record(signin::read_shared_record(id_))) ++failures;
       }
     });
   }
@@ -181,7 +185,7 @@ TEST_F(VaultTest, calls_from_many_threads_take_turns) {
 }
 
 TEST_F(VaultTest, bus_is_found_through_xdg_runtime_dir) {
-  ASSERT_EQ(signin::store_shared_record(id_, record_json("runtime-user", "token-0123456789abcdef")), std::nullopt);
+  ASSERT_TRUE(signin::store_shared_record(id_, record_json("runtime-user", "token-0123456789abcdef")).ok());
   // The bus socket, where a desktop session keeps it.
   const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const auto start = address.find("unix:path=");
@@ -201,15 +205,15 @@ TEST_F(VaultTest, bus_is_found_through_xdg_runtime_dir) {
   ::setenv("XDG_RUNTIME_DIR", saved_runtime_value.c_str(), 1);
   std::filesystem::remove_all(runtime);
 
-  ASSERT_TRUE(std::holds_alternative<signin::SharedRecord>(read));
-  EXPECT_EQ(std::get<signin::SharedRecord>(read).user_id, "runtime-user");
+  ASSERT_TRUE(holds_record(read));
+  EXPECT_EQ(read.value().value().user_id, "runtime-user");
 }
 
 // A read that may take a moment only (the window's state query) gives up on a Secret Service that does
 // not answer, and gives its answer when it does.
 TEST_F(VaultTest, a_moments_read_gives_up_on_a_stopped_service) {
-  ASSERT_EQ(signin::store_shared_record(id_, record_json("quick", "token-0123456789abcdef")), std::nullopt);
-  EXPECT_TRUE(std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(id_, signin::VaultWait::Moment)));
+  ASSERT_TRUE(signin::store_shared_record(id_, record_json("quick", "token-0123456789abcdef")).ok());
+  EXPECT_TRUE(holds_record(signin::read_shared_record(id_, signin::VaultWait::Moment)));
 
   const std::string owner = signin_test::run_shell(
       "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
@@ -221,9 +225,9 @@ TEST_F(VaultTest, a_moments_read_gives_up_on_a_stopped_service) {
   const auto read = signin::read_shared_record(id_, signin::VaultWait::Moment);
   const auto waited = std::chrono::steady_clock::now() - start;
   ::kill(keyring, SIGCONT);
-  ASSERT_TRUE(std::holds_alternative<signin::VaultError>(read));
+  ASSERT_FALSE(read.ok());
   EXPECT_LT(waited, std::chrono::milliseconds(700));
-  EXPECT_TRUE(std::holds_alternative<signin::SharedRecord>(signin::read_shared_record(id_)));
+  EXPECT_TRUE(holds_record(signin::read_shared_record(id_)));
 }
 
 // Runs on its own keyring session: the collection stays locked afterwards.
@@ -234,12 +238,12 @@ TEST(LockedVault, collection_that_cannot_be_unlocked_is_a_vault_error) {
   ASSERT_TRUE(probe.default_collection_locked());
   // Reads and changes never ask the person: a locked collection is a vault error at once.
   const auto id = signin::vault_identity();
-  EXPECT_TRUE(std::holds_alternative<signin::VaultError>(signin::read_shared_record(id)));
-  EXPECT_TRUE(std::holds_alternative<signin::VaultError>(signin::read_shared_record(id, signin::VaultWait::Moment)));
-  EXPECT_NE(signin::store_shared_record(id, record_json("u", "other-0123456789abcdef")), std::nullopt);
-  EXPECT_NE(signin::delete_shared_record(id), std::nullopt);
+  EXPECT_TRUE(!(signin::read_shared_record(id)).ok());
+  EXPECT_TRUE(!(signin::read_shared_record(id, signin::VaultWait::Moment)).ok());
+  EXPECT_FALSE(signin::store_shared_record(id, record_json("u", "other-0123456789abcdef")).ok());
+  EXPECT_FALSE(signin::delete_shared_record(id).ok());
   // No prompter runs in the test session: the keyring answers the unlock prompt as dismissed.
-  EXPECT_NE(signin::unlock_shared_vault(id), std::nullopt);
+  EXPECT_FALSE(signin::unlock_shared_vault(id).ok());
   // The keyring is still there and still answers.
   EXPECT_TRUE(probe.default_collection_locked());
 }

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The lock failed, and for this reason.
+template <class Reason>
+bool failed_with(const signin::LockResult& result) {
+  return !result && std::holds_alternative<Reason>(result.error());
+}
+
 using namespace std::chrono_literals;
 using signin::DeviceLock;
 using signin::LockBusy;
@@ -59,8 +65,8 @@ class DeviceLockTest : public ::testing::Test {
 
 TEST_F(DeviceLockTest, acquire_creates_the_directory_and_writes_the_pid) {
   auto result = signin::acquire_device_lock(dir(), 3000ms);
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
-  auto& lock = std::get<DeviceLock>(result);
+  ASSERT_TRUE(result.ok());
+  auto& lock = result.value();
   EXPECT_TRUE(lock.held);
   EXPECT_EQ(lock.path, lock_file());
   EXPECT_EQ(signin_test::read_file(lock_file()), std::to_string(::getpid()) + "\n");
@@ -79,34 +85,34 @@ TEST_F(DeviceLockTest, sets_0700_on_an_existing_directory) {
   std::filesystem::create_directories(dir());
   std::filesystem::permissions(dir(), std::filesystem::perms::all);
   auto result = signin::acquire_device_lock(dir(), 0ms);
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  ASSERT_TRUE(result.ok());
   EXPECT_EQ(std::filesystem::status(dir()).permissions(), std::filesystem::perms::owner_all);
-  signin::release_device_lock(std::get<DeviceLock>(result));
+  signin::release_device_lock(result.value());
 }
 
 TEST_F(DeviceLockTest, dropping_a_lock_does_not_release_it) {
   {
     auto result = signin::acquire_device_lock(dir(), 0ms);
-    ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+    ASSERT_TRUE(result.ok());
   }
   EXPECT_TRUE(std::filesystem::exists(lock_file()));
   auto again = signin::acquire_device_lock(dir(), 0ms, clock_.lock_clock());
-  EXPECT_TRUE(std::holds_alternative<LockBusy>(again));
+  EXPECT_TRUE(failed_with<LockBusy>(again));
 }
 
 TEST_F(DeviceLockTest, zero_time_out_makes_exactly_one_attempt) {
   auto free_lock = signin::acquire_device_lock(dir(), 0ms, clock_.lock_clock());
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(free_lock));
+  ASSERT_TRUE(free_lock.ok());
   auto busy = signin::acquire_device_lock(dir(), 0ms, clock_.lock_clock());
-  EXPECT_TRUE(std::holds_alternative<LockBusy>(busy));
+  EXPECT_TRUE(failed_with<LockBusy>(busy));
   EXPECT_TRUE(clock_.sleeps.empty());
-  signin::release_device_lock(std::get<DeviceLock>(free_lock));
+  signin::release_device_lock(free_lock.value());
 }
 
 TEST_F(DeviceLockTest, live_holder_gives_busy_after_the_time_out_polling_every_40_ms) {
   hold_foreign_lock();
   auto result = signin::acquire_device_lock(dir(), 3000ms, clock_.lock_clock());
-  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  EXPECT_TRUE(failed_with<LockBusy>(result));
   ASSERT_EQ(clock_.sleeps.size(), 75u);  // attempts at 0, 40, ... 3000 ms
   for (const auto d : clock_.sleeps) EXPECT_EQ(d, 40ms);
   EXPECT_TRUE(std::filesystem::exists(lock_file()));
@@ -120,9 +126,9 @@ TEST_F(DeviceLockTest, takes_the_lock_once_the_holder_lets_go) {
     if (++polls_ == 3) std::filesystem::remove(lock_file());
   };
   auto result = signin::acquire_device_lock(dir(), 3000ms, clock);
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  ASSERT_TRUE(result.ok());
   EXPECT_EQ(polls_, 3);
-  signin::release_device_lock(std::get<DeviceLock>(result));
+  signin::release_device_lock(result.value());
 }
 
 struct StaleCase {
@@ -149,12 +155,12 @@ TEST_F(DeviceLockTest, stale_rule_by_the_wall_clock) {
     clock.wall = mtime_of(lock_file()) + c.age;
     auto result = signin::acquire_device_lock(dir(), 200ms, clock.lock_clock());
     if (c.broken) {
-      ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+      ASSERT_TRUE(result.ok());
       EXPECT_TRUE(clock.sleeps.empty()) << "a stale lock is retried at once";
       EXPECT_EQ(signin_test::read_file(lock_file()), std::to_string(::getpid()) + "\n");
-      signin::release_device_lock(std::get<DeviceLock>(result));
+      signin::release_device_lock(result.value());
     } else {
-      EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+      EXPECT_TRUE(failed_with<LockBusy>(result));
       EXPECT_EQ(clock.sleeps.size(), 5u);
       EXPECT_EQ(signin_test::read_file(lock_file()), "4242\n");
     }
@@ -166,9 +172,9 @@ TEST_F(DeviceLockTest, stale_rule_by_the_wall_clock) {
   FakeClock clock;
   clock.wall = mtime_of(lock_file()) + 1h;
   auto result = signin::acquire_device_lock(dir(), 200ms, clock.lock_clock());
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  ASSERT_TRUE(result.ok());
   EXPECT_TRUE(clock.sleeps.empty());
-  signin::release_device_lock(std::get<DeviceLock>(result));
+  signin::release_device_lock(result.value());
 }
 
 TEST_F(DeviceLockTest, stale_lock_that_cannot_be_removed_waits_out_the_time_out) {
@@ -176,7 +182,7 @@ TEST_F(DeviceLockTest, stale_lock_that_cannot_be_removed_waits_out_the_time_out)
   std::filesystem::create_directories(lock_file() / "inside");
   clock_.wall = mtime_of(lock_file()) + 1h;
   auto result = signin::acquire_device_lock(dir(), 400ms, clock_.lock_clock());
-  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  EXPECT_TRUE(failed_with<LockBusy>(result));
   EXPECT_EQ(clock_.sleeps.size(), 10u);
 }
 
@@ -186,7 +192,7 @@ TEST_F(DeviceLockTest, unreadable_lock_metadata_counts_as_live) {
   std::filesystem::create_symlink(tmp_.path() / "nowhere", lock_file());
   clock_.wall += 1h;
   auto result = signin::acquire_device_lock(dir(), 80ms, clock_.lock_clock());
-  EXPECT_TRUE(std::holds_alternative<LockBusy>(result));
+  EXPECT_TRUE(failed_with<LockBusy>(result));
   EXPECT_EQ(clock_.sleeps.size(), 2u);
 }
 
@@ -204,11 +210,11 @@ TEST_F(DeviceLockTest, an_outside_flock_neither_keeps_a_stale_lock_nor_delays_a_
   FakeClock stale;
   stale.wall = mtime_of(lock_file()) + 1h;
   auto result = signin::acquire_device_lock(dir(), 200ms, stale.lock_clock());
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  ASSERT_TRUE(result.ok());
   EXPECT_TRUE(stale.sleeps.empty());
 
   const auto start = std::chrono::steady_clock::now();
-  signin::release_device_lock(std::get<DeviceLock>(result));
+  signin::release_device_lock(result.value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms);
   EXPECT_FALSE(std::filesystem::exists(lock_file()));
   ::close(on_file);
@@ -235,10 +241,10 @@ TEST_F(DeviceLockTest, a_stale_lock_another_breaker_is_judging_is_waited_for) {
     if (clock.sleeps.size() == 2) ::close(other);
   };
   auto result = signin::acquire_device_lock(dir(), 3000ms, lock_clock);
-  ASSERT_TRUE(std::holds_alternative<DeviceLock>(result));
+  ASSERT_TRUE(result.ok());
   EXPECT_EQ(clock.sleeps.size(), 2u);
   EXPECT_EQ(signin_test::read_file(lock_file()), std::to_string(::getpid()) + "\n");
-  signin::release_device_lock(std::get<DeviceLock>(result));
+  signin::release_device_lock(result.value());
 }
 
 TEST_F(DeviceLockTest, busy_comes_at_the_time_out_not_a_poll_later) {
@@ -256,7 +262,7 @@ TEST_F(DeviceLockTest, busy_comes_at_the_time_out_not_a_poll_later) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timeout.count());
     FakeClock clock;
-    EXPECT_TRUE(std::holds_alternative<LockBusy>(signin::acquire_device_lock(dir(), c.timeout, clock.lock_clock())));
+    EXPECT_TRUE(failed_with<LockBusy>(signin::acquire_device_lock(dir(), c.timeout, clock.lock_clock())));
     EXPECT_EQ(clock.sleeps, c.sleeps);
   }
 }
@@ -264,8 +270,8 @@ TEST_F(DeviceLockTest, busy_comes_at_the_time_out_not_a_poll_later) {
 TEST_F(DeviceLockTest, directory_that_cannot_be_made_is_an_io_error) {
   signin_test::write_file(tmp_.path() / "file", "x");
   auto result = signin::acquire_device_lock(tmp_.path() / "file" / "signin", 3000ms, clock_.lock_clock());
-  ASSERT_TRUE(std::holds_alternative<LockIoError>(result));
-  EXPECT_FALSE(std::get<LockIoError>(result).text.empty());
+  ASSERT_TRUE(failed_with<LockIoError>(result));
+  EXPECT_FALSE(std::get<LockIoError>(result.error()).text.empty());
   EXPECT_TRUE(clock_.sleeps.empty());
 }
 

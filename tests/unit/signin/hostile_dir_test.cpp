@@ -15,6 +15,12 @@
 
 namespace {
 
+// The lock failed, and for this reason.
+template <class Reason>
+bool failed_with(const signin::LockResult& result) {
+  return !result && std::holds_alternative<Reason>(result.error());
+}
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -58,8 +64,8 @@ class HostileDirTest : public ::testing::Test {
     const std::string marker_before = signin_test::read_file(watched / "signed-out-at");
 
     auto lock = signin::acquire_device_lock(planted(), 0ms);
-    ASSERT_TRUE(std::holds_alternative<signin::LockIoError>(lock));
-    EXPECT_EQ(std::get<signin::LockIoError>(lock).text, planted().native() + " " + reason);
+    ASSERT_TRUE(failed_with<signin::LockIoError>(lock));
+    EXPECT_EQ(std::get<signin::LockIoError>(lock.error()).text, planted().native() + " " + reason);
     EXPECT_EQ(signin::read_signed_out_at(planted()), 0);
     signin::advance_signed_out_at(planted());
     EXPECT_EQ(take_reports(), std::vector<std::string>(3, planted().native() + " " + reason));
@@ -123,10 +129,10 @@ TEST_F(HostileDirTest, a_directory_of_another_user) {
 
 TEST_F(HostileDirTest, a_real_directory_of_this_user_is_used_and_nothing_is_reported) {
   auto lock = signin::acquire_device_lock(planted(), 0ms);
-  ASSERT_TRUE(std::holds_alternative<signin::DeviceLock>(lock));
+  ASSERT_TRUE(lock.ok());
   signin::advance_signed_out_at(planted());
   EXPECT_GT(signin::read_signed_out_at(planted()), 0);
-  signin::release_device_lock(std::get<signin::DeviceLock>(lock));
+  signin::release_device_lock(lock.value());
   // A directory that does not exist yet is no refusal for reading either.
   EXPECT_EQ(signin::read_signed_out_at(tmp_.path() / "absent"), 0);
   EXPECT_TRUE(take_reports().empty());

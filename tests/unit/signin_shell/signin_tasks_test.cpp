@@ -23,7 +23,7 @@ class SigninTasks : public ::testing::Test {
   }
 
   static std::string error_text(const shell::TaskOutcome& outcome) {
-    if (auto* error = std::get_if<signin::SigninError>(&outcome)) return error->text();
+    if (!outcome) return outcome.error().text();
     return "(success)";
   }
 };
