@@ -32,7 +32,8 @@ struct ResolvedCommands {
 
 class Resolver {
  public:
-  explicit Resolver(const PermissionManifests& manifests) : manifests_(manifests) {}
+  Resolver(const PermissionManifests& manifests, CoreCommandKey core_command_key)
+      : manifests_(manifests), core_command_key_(core_command_key) {}
 
   // A reference is "<manifest>:<identifier>" ("core:path:default", "core:default"), or a bare
   // identifier inside `within` ("allow-join" inside "core:path").
@@ -64,14 +65,15 @@ class Resolver {
   }
 
  private:
-  static std::string key_for(std::string_view manifest_key, std::string_view command) {
+  std::string key_for(std::string_view manifest_key, std::string_view command) const {
     if (manifest_key == kAppManifestKey) return std::string(command);
     constexpr std::string_view core_prefix = "core:";
     if (!manifest_key.starts_with(core_prefix)) broken_grant("command outside a command group", command);
-    return core_command_key(manifest_key.substr(core_prefix.size()), command);
+    return core_command_key_(manifest_key.substr(core_prefix.size()), command);
   }
 
   const PermissionManifests& manifests_;
+  CoreCommandKey core_command_key_;
 };
 
 std::vector<Glob> window_globs() {
@@ -123,16 +125,9 @@ std::map<std::string, std::vector<CommandGrant>, std::less<>> entries(const std:
 
 }  // namespace
 
-std::string core_command_key(std::string_view group, std::string_view command) {
-  std::string key = "plugin:";
-  key.append(group);
-  key.push_back('|');
-  key.append(command);
-  return key;
-}
-
-AccessGrant build_access_grant(const PermissionManifests& manifests, const std::vector<std::string>& app_commands) {
-  Resolver resolver(manifests);
+AccessGrant build_access_grant(const PermissionManifests& manifests, const std::vector<std::string>& app_commands,
+                               CoreCommandKey core_command_key) {
+  Resolver resolver(manifests, core_command_key);
   ResolvedCommands commands;
   resolver.resolve(kCoreDefaultSet, "", commands);
   for (const auto& command : app_commands) {

@@ -78,12 +78,14 @@ struct AccessGrant {
               const CallerOrigin& origin) const;
 };
 
-// The command key under which the framework's page interface invokes a core group's command.
-std::string core_command_key(std::string_view group, std::string_view command);
+// The key under which the framework's page interface invokes a core group's command: the framework
+// owns that format and supplies it.
+using CoreCommandKey = std::string (*)(std::string_view group, std::string_view command);
 
 // Resolves the program's one grant (the core default set and the allow permission of each of
 // `app_commands`, for local pages and the platform's origins, in the windows "main",
 // "vesko-battle-*" and "private-*") against the manifests.
-AccessGrant build_access_grant(const PermissionManifests& manifests, const std::vector<std::string>& app_commands);
+AccessGrant build_access_grant(const PermissionManifests& manifests, const std::vector<std::string>& app_commands,
+                               CoreCommandKey core_command_key);
 
 }  // namespace config

@@ -30,6 +30,8 @@ struct AppConfig {
   std::vector<std::string> bundle_icons;  // absolute paths, used only when packaging
   std::vector<WindowConfig> windows;
   bool global_page_api = true;
+  std::string page_api_global;  // the page API object's name on window
+  std::string asset_scheme, asset_host;  // the URI scheme serving the embedded assets, and its one host
   std::optional<std::string> content_security_policy;
   std::map<std::string, std::string> plugins;  // plugin name -> its configuration text
 };
@@ -93,7 +95,9 @@ struct AppContext {
 };
 
 // Pure data construction: no file, network or window work. `app_commands`: every command name the
-// application's manifest permits (the program supplies its own).
-AppContext build_app_context(EmbeddedAssets assets, const std::vector<std::string>& app_commands);
+// application's manifest permits (the program supplies its own); `core_command_key`: the framework's
+// key format for its core groups' commands.
+AppContext build_app_context(EmbeddedAssets assets, const std::vector<std::string>& app_commands,
+                             CoreCommandKey core_command_key);
 
 }  // namespace config

@@ -5,6 +5,7 @@
 #include "framework/bridge.h"
 #include "framework/bridge_protocol.h"
 #include "framework/invoke_key.h"
+#include "framework/main_thread.h"
 #include "framework/web_context.h"
 
 #include <cstdio>
@@ -28,9 +29,9 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data)); }
 
-void set_default_icon(const config::Icon& icon) {
+void set_default_icon(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || !icon.rgba) return;
-  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+  auto pixbuf = base::GRefPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
       icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
       static_cast<int>(icon.width * 4), nullptr, nullptr));
   gtk_window_set_default_icon(pixbuf.get());
@@ -72,6 +73,7 @@ std::vector<std::shared_ptr<WindowState>> AppState::all_windows() {
 }
 
 void emit_on_main(AppState& app, const std::string& event, const Json& payload, const std::string* target_label) {
+  FW_ASSERT_MAIN_THREAD();
   for (const auto& [view, handlers] : app.listeners.targets(event)) {
     auto window = app.window_by_view(view);
     if (!window || !window->webview) continue;
@@ -117,7 +119,7 @@ bool AppHandle::request_exit(int code) {
 void AppHandle::spawn(std::function<void()> task) { s_->task_pool.push(std::move(task)); }
 void AppHandle::spawn_blocking_raw(std::function<void()> job) { s_->blocking_pool.push(std::move(job)); }
 bool AppHandle::post_to_main(std::function<void()> fn) { return s_->post(std::move(fn)); }
-const config::AppContext& AppHandle::context() const { return s_->context; }
+const AppIdentity& AppHandle::identity() const { return s_->identity; }
 
 void AppHandle::manage_any(std::type_index t, std::shared_ptr<void> v) {
   std::lock_guard lock(s_->managed_lock);
@@ -175,20 +177,21 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
-Result<App> Builder::build(config::AppContext context) {
-  auto extension_dir = extension_dir_.empty() ? find_web_extension_dir() : Result<std::string>(extension_dir_);
-  if (!extension_dir) return err(extension_dir.error());
+Result<App> Builder::build(AppDescription description) {
+  auto extension_dir = TRY(extension_dir_.empty() ? find_web_extension_dir() : Result<std::string>(extension_dir_));
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot initialise GTK (no display?)");
-  auto app = std::make_shared<AppState>(std::move(context));
+  if (!description.assets || !description.access) return err("the application supplied no assets or access policy");
+  auto app = std::make_shared<AppState>(std::move(description));
   app->handler = std::move(handler_);
   app->setup = std::move(setup_);
   app->invoke_key = key_;
-  app->web_extension_dir = std::move(*extension_dir);
+  app->web_extension_dir = std::move(extension_dir);
   app->main_thread = std::this_thread::get_id();
+  record_main_thread();
   app->main_context = g_main_context_default();
   app->loop = g_main_loop_new(app->main_context, FALSE);
   app->web_context = make_web_context(*app);
-  set_default_icon(app->context.default_window_icon);
+  set_default_icon(app->identity.default_window_icon);
   return App(app);
 }
 

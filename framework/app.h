@@ -6,6 +6,8 @@
 // its answer (except where a method says it does not wait).
 #pragma once
 
+#include "framework/access_policy.h"
+#include "framework/app_identity.h"
 #include "framework/result.h"
 
 #include <nlohmann/json.hpp>
@@ -24,10 +26,6 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 
-namespace config {
-struct AppContext;
-}
-
 namespace fw {
 
 using Json = nlohmann::ordered_json;
@@ -36,15 +34,9 @@ struct AppState;     // internal
 struct WindowState;  // internal
 
 // A command's outcome: a JSON value, or a text the page's promise rejects with.
-struct CommandResult {
-  bool ok = true;
-  Json value;
-  std::string error;
-  static CommandResult success(Json v) { return {true, std::move(v), {}}; }
-  static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+using CommandResult = Result<Json>;
 
-enum class WindowEvent { FocusIn, FocusOut, Other };
+enum class WindowEvent { FocusIn, FocusOut };
 
 class WindowHandle {
  public:
@@ -145,7 +137,7 @@ class AppHandle {
   // Hands fn to the main loop; does not wait. False when the loop is gone.
   bool post_to_main(std::function<void()> fn);
 
-  const config::AppContext& context() const;
+  const AppIdentity& identity() const;
 
   explicit AppHandle(std::shared_ptr<AppState> s) : s_(std::move(s)) {}
   const std::shared_ptr<AppState>& state_ptr() const { return s_; }
@@ -198,9 +190,20 @@ struct Invoke {
   Resolver resolver;
 };
 
+// The application's commands: every call of the page API whose key is not a core group's
+// (command_key.h). Called on the main thread, where the call arrives; it may answer there, or move the
+// call to AppHandle::spawn and answer through call.resolver from that thread (the answer goes back on
+// the main thread). Core group commands never reach it: the framework serves them on the main thread.
 // Returns false to decline the name (the framework then answers "Command {} not found").
 using InvokeHandler = std::function<bool(Invoke&)>;
 using SetupStep = std::function<Result<void>(AppHandle&)>;
+
+// What the application supplies about itself.
+struct AppDescription {
+  AppIdentity identity;
+  AssetLookup assets;
+  std::shared_ptr<const AccessPolicy> access;  // consulted for every call of the page API
+};
 
 class App {
  public:
@@ -224,7 +227,7 @@ class Builder {
   // Where the page bridge's web process extension is, in place of the directory beside the program or
   // where it is installed (for programs of the build tree that are not the application's).
   Builder& web_extension_directory(std::string dir);
-  Result<App> build(config::AppContext context);
+  Result<App> build(AppDescription description);
 
  private:
   std::string key_;

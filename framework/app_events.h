@@ -3,9 +3,10 @@
 // Main thread only.
 #pragma once
 
+#include "base/glib_ptr.h"
 #include "framework/app.h"
 #include "framework/geometry.h"
-#include "framework/gobject_ptr.h"
+#include "framework/signal_connection.h"
 
 #include <map>
 #include <memory>

@@ -14,20 +14,15 @@ CommandResult bundle_type(AppState&, const WindowRef&, const Invoke&) {
 }
 
 CommandResult register_listener(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto event = take_text(call, "event");
-  if (!event) return fail(err(event.error()));
-  auto id = core_state(app).events.subscribe(caller, *event);
-  if (!id) return fail(err(id.error()));
-  return ok(*id);
+  auto event = TRY(take_text(call, "event"));
+  auto id = TRY(core_state(app).events.subscribe(caller, event));
+  return ok(id);
 }
 
 CommandResult remove_listener(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto event = take_text(call, "event");
-  if (!event) return fail(err(event.error()));
-  auto id = take_u64(call, "id");
-  if (!id) return fail(err(id.error()));
-  auto done = core_state(app).events.unsubscribe(caller->view_id, *event, *id);
-  if (!done) return fail(err(done.error()));
+  auto event = TRY(take_text(call, "event"));
+  auto id = TRY(take_u64(call, "id"));
+  TRY(core_state(app).events.unsubscribe(caller->view_id, event, id));
   return ok(nullptr);
 }
 

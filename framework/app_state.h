@@ -1,10 +1,9 @@
 // The framework's internal state behind AppHandle and WindowHandle.
 #pragma once
 
-#include "config/app_context.h"
+#include "base/glib_ptr.h"
 #include "framework/app.h"
 #include "framework/caller_origin.h"
-#include "framework/gobject_ptr.h"
 #include "framework/listener_registry.h"
 #include "framework/thread_pool.h"
 
@@ -43,9 +42,14 @@ struct WindowState {
 };
 
 struct AppState {
-  explicit AppState(config::AppContext ctx) : context(std::move(ctx)) {}
+  explicit AppState(AppDescription description)
+      : identity(std::move(description.identity)),
+        assets(std::move(description.assets)),
+        access(std::move(description.access)) {}
 
-  config::AppContext context;
+  const AppIdentity identity;
+  const AssetLookup assets;
+  const std::shared_ptr<const AccessPolicy> access;
   InvokeHandler handler;
   SetupStep setup;
   std::string invoke_key;
@@ -57,7 +61,7 @@ struct AppState {
   std::atomic<bool> exit_requested{false};  // also before the loop runs
   GMainLoop* loop = nullptr;
 
-  GObjectPtr<WebKitWebContext> web_context;
+  base::GRefPtr<WebKitWebContext> web_context;
 
   std::mutex windows_lock;
   std::map<std::string, std::shared_ptr<WindowState>, std::less<>> windows;  // by label
@@ -65,7 +69,7 @@ struct AppState {
 
   ListenerRegistry listeners;  // main thread only
   std::shared_ptr<struct CoreState> core;  // the core groups' handles, menus and subscriptions; main thread only
-#ifdef VESKO_DEVTOOLS
+#ifdef FW_DEVTOOLS
   bool devtools_enabled = true;
 #else
   bool devtools_enabled = false;

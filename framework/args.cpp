@@ -38,9 +38,11 @@ std::string describe(const Json& v) {
       return "sequence";
     case Json::value_t::object:
       return "map";
-    default:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
       return "byte array";
   }
+  return "byte array";  // not a value_t
 }
 
 Error type_error(const Invoke& call, std::string_view key, const Json& v, std::string_view expected) {
@@ -66,42 +68,37 @@ Result<const Json*> lookup(const Invoke& call, std::string_view key) {
 }  // namespace
 
 Result<std::string> take_text(const Invoke& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  if (!*v)
+  auto v = TRY(lookup(call, key));
+  if (!v)
     return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
-  if (!(*v)->is_string()) return type_error(call, key, **v, "a string");
-  return (*v)->get<std::string>();
+  if (!v->is_string()) return type_error(call, key, *v, "a string");
+  return v->get<std::string>();
 }
 
 Result<std::optional<std::string>> take_opt_text(const Invoke& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<std::string>();
-  if (!(*v)->is_string()) return type_error(call, key, **v, "a string");
-  return std::optional<std::string>((*v)->get<std::string>());
+  auto v = TRY(lookup(call, key));
+  if (!v || v->is_null()) return std::optional<std::string>();
+  if (!v->is_string()) return type_error(call, key, *v, "a string");
+  return std::optional<std::string>(v->get<std::string>());
 }
 
 Result<std::optional<double>> take_opt_f64(const Invoke& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<double>();
-  if (!(*v)->is_number()) return type_error(call, key, **v, "f64");
-  return std::optional<double>((*v)->get<double>());
+  auto v = TRY(lookup(call, key));
+  if (!v || v->is_null()) return std::optional<double>();
+  if (!v->is_number()) return type_error(call, key, *v, "f64");
+  return std::optional<double>(v->get<double>());
 }
 
 Result<float> take_opt_f32(const Invoke& call, std::string_view key, float fallback) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  if (!*v || (*v)->is_null()) return fallback;
-  if (!(*v)->is_number()) return type_error(call, key, **v, "f32");
-  return static_cast<float>((*v)->get<double>());
+  auto v = TRY(lookup(call, key));
+  if (!v || v->is_null()) return fallback;
+  if (!v->is_number()) return type_error(call, key, *v, "f32");
+  return static_cast<float>(v->get<double>());
 }
 
 Result<std::optional<uint64_t>> take_opt_u64(const Invoke& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  const Json* j = *v;
+  auto v = TRY(lookup(call, key));
+  const Json* j = v;
   if (!j || j->is_null()) return std::optional<uint64_t>();
   if (j->is_number_unsigned()) return std::optional<uint64_t>(j->get<uint64_t>());
   if (j->is_number_integer()) {
@@ -113,32 +110,28 @@ Result<std::optional<uint64_t>> take_opt_u64(const Invoke& call, std::string_vie
 }
 
 Result<uint64_t> take_u64(const Invoke& call, std::string_view key) {
-  auto v = take_opt_u64(call, key);
-  if (!v) return err(v.error());
-  if (!*v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
-  return **v;
+  auto v = TRY(take_opt_u64(call, key));
+  if (!v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
+  return *v;
 }
 
 Result<std::optional<bool>> take_opt_bool(const Invoke& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<bool>();
-  if (!(*v)->is_boolean()) return type_error(call, key, **v, "a boolean");
-  return std::optional<bool>((*v)->get<bool>());
+  auto v = TRY(lookup(call, key));
+  if (!v || v->is_null()) return std::optional<bool>();
+  if (!v->is_boolean()) return type_error(call, key, *v, "a boolean");
+  return std::optional<bool>(v->get<bool>());
 }
 
 Result<bool> take_bool(const Invoke& call, std::string_view key) {
-  auto v = take_opt_bool(call, key);
-  if (!v) return err(v.error());
-  if (!*v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
-  return **v;
+  auto v = TRY(take_opt_bool(call, key));
+  if (!v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
+  return *v;
 }
 
 Result<std::string> take_byte_array(const Invoke& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return err(v.error());
-  if (!*v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
-  const Json& array = **v;
+  auto v = TRY(lookup(call, key));
+  if (!v) return err(prefix(call, key) + "command " + call.cmd + " missing required key " + std::string(key));
+  const Json& array = *v;
   if (!array.is_array()) return type_error(call, key, array, "a sequence of bytes");
   std::string bytes;
   bytes.reserve(array.size());

@@ -2,7 +2,9 @@
 
 #include "framework/bridge_protocol.h"
 #include "framework/bridge_wire.h"
+#include "framework/command_key.h"
 #include "framework/core_commands.h"
+#include "framework/main_thread.h"
 
 #include <cstring>
 
@@ -15,17 +17,17 @@ using WindowRef = std::shared_ptr<WindowState>;
 // The user message of one call; its reply goes back on the main thread, at most once.
 class PendingReply {
  public:
-  explicit PendingReply(WebKitUserMessage* message) : message_(GObjectPtr<WebKitUserMessage>::retain(message)) {}
+  explicit PendingReply(WebKitUserMessage* message) : message_(base::GRefPtr<WebKitUserMessage>::retain(message)) {}
   void send(bool ok, const std::string& text) {
     // The reply is floating: sending it takes it.
     GVariant* members[] = {g_variant_new_boolean(ok), g_variant_new_string(text.c_str())};
     webkit_user_message_send_reply(message_.get(),
                                    webkit_user_message_new(wire::kAnswerMessage, g_variant_new_tuple(members, 2)));
   }
-  void send(const CommandResult& result) { send(result.ok, answer_text(result)); }
+  void send(const CommandResult& result) { send(result.ok(), answer_text(result)); }
 
  private:
-  GObjectPtr<WebKitUserMessage> message_;
+  base::GRefPtr<WebKitUserMessage> message_;
 };
 
 void answer_from_any_thread(const std::weak_ptr<AppState>& weak_app, std::shared_ptr<PendingReply> reply,
@@ -39,22 +41,10 @@ void answer_from_any_thread(const std::weak_ptr<AppState>& weak_app, std::shared
   app->post([reply = std::move(reply), result = std::move(result)] { reply->send(result); });
 }
 
-bool is_core_key(std::string_view cmd) { return cmd.substr(0, 7) == "plugin:"; }
-
-config::CallerOrigin for_grant(const PageOrigin& origin) {
-  config::CallerOrigin out;
-  out.local = origin.kind == PageOrigin::Kind::Local;
-  if (origin.kind == PageOrigin::Kind::Remote) {
-    out.scheme = origin.scheme;
-    out.host = origin.host;
-    out.port = origin.port;
-  }
-  return out;
-}
-
 void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, std::string cmd,
                  std::variant<Json, std::string> payload, std::shared_ptr<PendingReply> reply) {
-  const bool core = is_core_key(cmd);
+  FW_ASSERT_MAIN_THREAD();
+  const bool core = is_core_command_key(cmd);
   std::string name = cmd;  // the handler may move the call away
   Invoke call{std::move(cmd), std::move(payload),
               window->window ? std::optional<WindowHandle>(WindowHandle(window)) : std::nullopt, AppHandle(app),
@@ -63,24 +53,25 @@ void handle_call(const std::shared_ptr<AppState>& app, const WindowRef& window, 
               })};
   if (core) {
     auto result = serve_core_command(app, window, call);
-    call.resolver.resolve(result ? std::move(*result) : CommandResult::failure("Command " + name + " not found"));
+    call.resolver.resolve(result ? std::move(*result) : CommandResult(err("Command " + name + " not found")));
     return;
   }
   bool served = false;
   try {
     served = app->handler && app->handler(call);
   } catch (const std::exception& e) {
-    call.resolver.resolve(CommandResult::failure("Command " + name + " failed: " + e.what()));
+    call.resolver.resolve(err("Command " + name + " failed: " + e.what()));
     return;
   } catch (...) {
-    call.resolver.resolve(CommandResult::failure("Command " + name + " failed"));
+    call.resolver.resolve(err("Command " + name + " failed"));
     return;
   }
-  if (!served) call.resolver.resolve(CommandResult::failure("Command " + name + " not found"));
+  if (!served) call.resolver.resolve(err("Command " + name + " not found"));
 }
 
 // One call from the page API. The key is checked before anything else of the message is read.
 void serve_call(const std::shared_ptr<AppState>& app, const WindowRef& window, WebKitUserMessage* message) {
+  FW_ASSERT_MAIN_THREAD();
   auto reply = std::make_shared<PendingReply>(message);
   auto call = read_call_message(webkit_user_message_get_parameters(message), app->invoke_key);
   if (!call) {
@@ -131,20 +122,21 @@ void drop_window_ref(gpointer data, GClosure*) { std::unique_ptr<WindowRef> owne
 
 const PageOrigin& caller_origin(const AppState& app, WindowState& window, std::string_view origin_text,
                                 std::string_view address) {
+  FW_ASSERT_MAIN_THREAD();
   // A page calls from the same document over and over: keep the last one worked out.
   auto& last = window.last_caller;
   if (!last || last->origin_text != origin_text || last->address != address) {
-    auto exists = [&app](std::string_view key) { return app.context.assets.get(key).has_value(); };
-    last.emplace(CallerCache{std::string(origin_text), std::string(address), page_origin_of(origin_text, address, exists)});
+    auto exists = [&app](std::string_view key) { return app.assets(key).has_value(); };
+    last.emplace(CallerCache{std::string(origin_text), std::string(address),
+                             page_origin_of(origin_text, address, app.identity.asset_scheme, exists)});
   }
   return last->origin;
 }
 
 std::optional<std::string> refusal(const AppState& app, const WindowState& window, std::string_view cmd,
                                    const PageOrigin& origin) {
-  const auto& grant = app.context.grant;
-  if (!is_core_key(cmd) && origin.kind == PageOrigin::Kind::Local && !grant.checks_app_commands) return std::nullopt;
-  if (!grant.admits(cmd, window.label, window.label, for_grant(origin)))
+  FW_ASSERT_MAIN_THREAD();
+  if (!app.access->admits({cmd, is_core_command_key(cmd), window.label, window.label, origin}))
     return "Command " + std::string(cmd) + " not allowed by ACL";
   return std::nullopt;
 }

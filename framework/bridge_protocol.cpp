@@ -1,5 +1,6 @@
 #include "framework/bridge_protocol.h"
 
+#include "base/glib_ptr.h"
 #include "framework/bridge_wire.h"
 #include "framework/invoke_key.h"
 
@@ -98,12 +99,11 @@ Result<Json> parse_call_arguments(std::string_view cmd, std::string_view text) {
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string answer_text(const CommandResult& result) {
-  if (result.ok) return result.value.is_null() ? std::string("null") : json_text(result.value);
-  if (g_utf8_validate(result.error.data(), static_cast<gssize>(result.error.size()), nullptr)) return result.error;
-  char* valid = g_utf8_make_valid(result.error.data(), static_cast<gssize>(result.error.size()));
-  std::string text = valid;
-  g_free(valid);
-  return text;
+  if (result.ok()) return result->is_null() ? std::string("null") : json_text(*result);
+  const std::string& error = result.error();
+  if (g_utf8_validate(error.data(), static_cast<gssize>(error.size()), nullptr)) return error;
+  auto valid = base::GCharPtr::adopt(g_utf8_make_valid(error.data(), static_cast<gssize>(error.size())));
+  return valid.get();
 }
 
 std::string encode_event(std::string_view event, const Json& payload, const std::vector<uint64_t>& handlers) {

@@ -9,7 +9,7 @@ std::string asset_key(std::string_view request_path) {
   return std::string(request_path);
 }
 
-PageOrigin page_origin_of(std::string_view origin_text, std::string_view address,
+PageOrigin page_origin_of(std::string_view origin_text, std::string_view address, const AssetScheme& assets,
                           const std::function<bool(std::string_view)>& asset_exists) {
   PageOrigin origin;
   if (origin_text.empty() || origin_text == "null") return origin;
@@ -18,12 +18,12 @@ PageOrigin page_origin_of(std::string_view origin_text, std::string_view address
   if (!parsed || !parsed->host || parsed->host->empty() || !parsed->username.empty() || !parsed->password.empty() ||
       parsed->query || parsed->fragment || !(parsed->path.empty() || parsed->path == "/"))
     return origin;
-  if (parsed->scheme == kAssetScheme) {
+  if (parsed->scheme == assets.name) {
     // Only a page that the asset scheme served from an existing asset is local: not another host of the
     // scheme, and not the error page WebKit shows at a missing asset's address.
     auto page = url::parse(address);
-    if (*parsed->host == kAssetHost && !parsed->port && page && page->scheme == kAssetScheme && page->host &&
-        *page->host == kAssetHost && !page->port && page->username.empty() && page->password.empty() &&
+    if (*parsed->host == assets.host && !parsed->port && page && page->scheme == assets.name && page->host &&
+        *page->host == assets.host && !page->port && page->username.empty() && page->password.empty() &&
         asset_exists(asset_key(page->path)))
       origin.kind = PageOrigin::Kind::Local;
     return origin;

@@ -2,6 +2,8 @@
 // own origin, which the web process extension reads natively from the top frame's document.
 #pragma once
 
+#include "framework/app_identity.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,10 +11,6 @@
 #include <string_view>
 
 namespace fw {
-
-// The URI scheme that serves the embedded assets, and the one host it serves them from.
-inline constexpr std::string_view kAssetScheme = "vesko-asset";
-inline constexpr std::string_view kAssetHost = "localhost";
 
 struct PageOrigin {
   enum class Kind {
@@ -31,9 +29,9 @@ struct PageOrigin {
 // The asset key that the asset scheme serves for a request path ("" and "/" are the index page).
 std::string asset_key(std::string_view request_path);
 
-// `origin_text` is the document's serialized origin ("null" when opaque), `address` its URL;
-// `asset_exists` tells whether an asset key names an embedded asset.
-PageOrigin page_origin_of(std::string_view origin_text, std::string_view address,
+// `origin_text` is the document's serialized origin ("null" when opaque), `address` its URL; `assets` is
+// the scheme the embedded assets are served from, and `asset_exists` tells whether an asset key names one.
+PageOrigin page_origin_of(std::string_view origin_text, std::string_view address, const AssetScheme& assets,
                           const std::function<bool(std::string_view)>& asset_exists);
 
 }  // namespace fw

@@ -13,9 +13,7 @@ using WindowRef = std::shared_ptr<WindowState>;
 using CoreCommand = CommandResult (*)(AppState& app, const WindowRef& caller, const Invoke& call);
 using CoreTable = std::unordered_map<std::string_view, CoreCommand>;
 
-inline CommandResult fail(const Error& e) { return CommandResult::failure(e.message); }
-inline CommandResult fail_text(std::string text) { return CommandResult::failure(std::move(text)); }
-inline CommandResult ok(Json v) { return CommandResult::success(std::move(v)); }
+inline CommandResult ok(Json v) { return CommandResult(std::move(v)); }
 
 // Each group file adds its commands.
 void add_window_commands(CoreTable& table);

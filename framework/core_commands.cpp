@@ -2,6 +2,7 @@
 
 #include "framework/args.h"
 #include "framework/core_command_table.h"
+#include "framework/main_thread.h"
 #include "framework/path_helpers.h"
 
 namespace fw {
@@ -42,33 +43,27 @@ Result<std::vector<std::string>> take_texts(const Invoke& call, std::string_view
 // ---- event --------------------------------------------------------------------------------------
 
 CommandResult event_listen(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto event = take_event_name(call);
-  if (!event) return fail(err(event.error()));
-  auto handler = take_u64(call, "handler");
-  if (!handler) return fail(err(handler.error()));
-  app.listeners.listen(caller->view_id, *event, *handler);
-  return ok(*handler);
+  auto event = TRY(take_event_name(call));
+  auto handler = TRY(take_u64(call, "handler"));
+  app.listeners.listen(caller->view_id, event, handler);
+  return ok(handler);
 }
 
 CommandResult event_unlisten(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto event = take_event_name(call);
-  if (!event) return fail(err(event.error()));
-  auto handler = take_u64(call, "handler");
-  if (!handler) return fail(err(handler.error()));
-  app.listeners.unlisten(caller->view_id, *event, *handler);
+  auto event = TRY(take_event_name(call));
+  auto handler = TRY(take_u64(call, "handler"));
+  app.listeners.unlisten(caller->view_id, event, handler);
   return ok(nullptr);
 }
 
 CommandResult event_emit(AppState& app, const WindowRef&, const Invoke& call) {
-  auto event = take_event_name(call);
-  if (!event) return fail(err(event.error()));
-  emit_on_main(app, *event, value_of(call, "payload"), nullptr);
+  auto event = TRY(take_event_name(call));
+  emit_on_main(app, event, value_of(call, "payload"), nullptr);
   return ok(nullptr);
 }
 
 CommandResult event_emit_to(AppState& app, const WindowRef&, const Invoke& call) {
-  auto event = take_event_name(call);
-  if (!event) return fail(err(event.error()));
+  auto event = TRY(take_event_name(call));
   Json target = value_of(call, "target");
   std::string label;
   if (target.is_string())
@@ -76,18 +71,18 @@ CommandResult event_emit_to(AppState& app, const WindowRef&, const Invoke& call)
   else if (target.is_object() && target.contains("label") && target["label"].is_string())
     label = target["label"].get<std::string>();
   else
-    return CommandResult::failure("invalid args `target` for command `" + call.cmd +
+    return err("invalid args `target` for command `" + call.cmd +
                                   "`: expected a label or an object with a label");
-  emit_on_main(app, *event, value_of(call, "payload"), &label);
+  emit_on_main(app, event, value_of(call, "payload"), &label);
   return ok(nullptr);
 }
 
 // ---- app ----------------------------------------------------------------------------------------
 
-CommandResult app_name(AppState& app, const WindowRef&, const Invoke&) { return ok(app.context.config.product_name); }
-CommandResult app_version(AppState& app, const WindowRef&, const Invoke&) { return ok(app.context.config.version); }
+CommandResult app_name(AppState& app, const WindowRef&, const Invoke&) { return ok(app.identity.name); }
+CommandResult app_version(AppState& app, const WindowRef&, const Invoke&) { return ok(app.identity.version); }
 CommandResult app_identifier(AppState& app, const WindowRef&, const Invoke&) {
-  return ok(app.context.config.identifier);
+  return ok(app.identity.identifier);
 }
 CommandResult app_framework_version(AppState&, const WindowRef&, const Invoke&) { return ok(kFrameworkVersion); }
 CommandResult app_multiple_windows(AppState&, const WindowRef&, const Invoke&) { return ok(true); }
@@ -96,31 +91,26 @@ CommandResult app_multiple_windows(AppState&, const WindowRef&, const Invoke&) {
 
 template <class F>
 CommandResult on_path(const Invoke& call, F f) {
-  auto path = take_text(call, "path");
-  if (!path) return fail(err(path.error()));
-  return ok(f(*path));
+  auto path = TRY(take_text(call, "path"));
+  return ok(f(path));
 }
 
 CommandResult path_resolve_directory(AppState& app, const WindowRef&, const Invoke& call) {
-  auto name = take_text(call, "directory");
-  if (!name) return fail(err(name.error()));
-  auto extra = take_opt_text(call, "path");
-  if (!extra) return fail(err(extra.error()));
-  auto dir = paths::directory(*name, app.context.config.identifier);
-  if (!dir) return CommandResult::failure("unknown or unavailable directory " + *name);
-  if (*extra && !(*extra)->empty()) return ok(paths::resolve({**extra}, *dir));
+  auto name = TRY(take_text(call, "directory"));
+  auto extra = TRY(take_opt_text(call, "path"));
+  auto dir = paths::directory(name, app.identity.identifier);
+  if (!dir) return err("unknown or unavailable directory " + name);
+  if (extra && !extra->empty()) return ok(paths::resolve({*extra}, *dir));
   return ok(*dir);
 }
 CommandResult path_resolve(AppState&, const WindowRef&, const Invoke& call) {
-  auto parts = take_texts(call, "paths");
-  if (!parts) return fail(err(parts.error()));
-  auto cwd = GCharPtr::adopt(g_get_current_dir());
-  return ok(paths::resolve(*parts, cwd.get()));
+  auto parts = TRY(take_texts(call, "paths"));
+  auto cwd = base::GCharPtr::adopt(g_get_current_dir());
+  return ok(paths::resolve(parts, cwd.get()));
 }
 CommandResult path_join(AppState&, const WindowRef&, const Invoke& call) {
-  auto parts = take_texts(call, "paths");
-  if (!parts) return fail(err(parts.error()));
-  return ok(paths::join(*parts));
+  auto parts = TRY(take_texts(call, "paths"));
+  return ok(paths::join(parts));
 }
 CommandResult path_normalize(AppState&, const WindowRef&, const Invoke& call) {
   return on_path(call, [](const std::string& p) { return paths::normalize(p); });
@@ -135,9 +125,8 @@ CommandResult path_is_absolute(AppState&, const WindowRef&, const Invoke& call) 
   return on_path(call, [](const std::string& p) { return paths::is_absolute(p); });
 }
 CommandResult path_basename(AppState&, const WindowRef&, const Invoke& call) {
-  auto ext = take_opt_text(call, "ext");
-  if (!ext) return fail(err(ext.error()));
-  std::string strip = ext->value_or("");
+  auto ext = TRY(take_opt_text(call, "ext"));
+  std::string strip = ext.value_or("");
   return on_path(call, [&](const std::string& p) { return paths::basename(p, strip); });
 }
 
@@ -181,6 +170,7 @@ bool serves_core_command(std::string_view key) { return table().count(key) > 0; 
 
 std::optional<CommandResult> serve_core_command(const std::shared_ptr<AppState>& app, const WindowRef& caller,
                                                 const Invoke& call) {
+  FW_ASSERT_MAIN_THREAD();
   auto it = table().find(call.cmd);
   if (it == table().end()) return std::nullopt;
   return it->second(*app, caller, call);

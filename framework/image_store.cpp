@@ -56,8 +56,8 @@ Result<std::shared_ptr<Image>> with_alpha(GdkPixbuf* decoded) {
     return err("the image's pixel format is not supported");
   auto image = std::make_shared<Image>();
   image->pixbuf = gdk_pixbuf_get_has_alpha(decoded)
-                      ? GObjectPtr<GdkPixbuf>::retain(decoded)
-                      : GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+                      ? base::GRefPtr<GdkPixbuf>::retain(decoded)
+                      : base::GRefPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   if (!image->pixbuf) return err("out of memory for the image");
   return counted(std::move(image));
 }
@@ -69,8 +69,7 @@ Image::~Image() { g_held_image_bytes -= counted_bytes; }
 uint64_t held_image_bytes() { return g_held_image_bytes; }
 
 Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t width, uint64_t height) {
-  auto size = check_image_size(width, height);
-  if (!size) return err(size.error());
+  TRY(check_image_size(width, height));
   uint64_t expected = width * height * 4;
   if (rgba.size() != expected)
     return err("the RGBA data of a " + std::to_string(width) + " x " + std::to_string(height) + " image is " +
@@ -78,7 +77,7 @@ Result<std::shared_ptr<Image>> image_from_rgba(std::string_view rgba, uint64_t w
   auto room = check_budget(bytes_of(width, height));
   if (!room) return err(room.error());
   auto image = std::make_shared<Image>();
-  image->pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+  image->pixbuf = base::GRefPtr<GdkPixbuf>::adopt(
       gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width), static_cast<int>(height)));
   if (!image->pixbuf) return err("out of memory for the image");
   guchar* pixels = gdk_pixbuf_get_pixels(image->pixbuf.get());
@@ -92,18 +91,18 @@ Result<std::shared_ptr<Image>> image_from_encoded(std::string_view bytes) {
   if (bytes.empty()) return err("the image bytes are empty");
   if (bytes.size() > kMaxEncodedImageBytes)
     return err("the image bytes are too many (at most " + std::to_string(kMaxEncodedImageBytes) + ")");
-  auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  auto loader = base::GRefPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
   SizeCheck check;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(&on_size_prepared), &check);
-  GErrorPtr error;
+  base::GErrorPtr error;
   bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
                                          error.out());
-  GErrorPtr close_error;
+  base::GErrorPtr close_error;
   bool closed = gdk_pixbuf_loader_close(loader.get(), written ? close_error.out() : nullptr);
   g_signal_handlers_disconnect_by_data(loader.get(), &check);
   if (!check.refusal.empty()) return err(check.refusal);
-  if (!written) return err(std::string("the bytes are not an image this build can read: ") + error.message());
-  if (!closed) return err(std::string("the bytes are not an image this build can read: ") + close_error.message());
+  if (!written) return err(std::string("the bytes are not an image this build can read: ") + base::message_of(error));
+  if (!closed) return err(std::string("the bytes are not an image this build can read: ") + base::message_of(close_error));
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!decoded) return err("the bytes are not an image this build can read");
   return with_alpha(decoded);

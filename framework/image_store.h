@@ -2,7 +2,7 @@
 // Main thread only.
 #pragma once
 
-#include "framework/gobject_ptr.h"
+#include "base/glib_ptr.h"
 #include "framework/result.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -22,7 +22,7 @@ inline constexpr uint64_t kMaxHeldImageBytes = 512ull * 1024 * 1024;
 inline constexpr uint64_t kImageOverheadBytes = 1024;
 
 struct Image {
-  GObjectPtr<GdkPixbuf> pixbuf;  // 8 bits a channel, with alpha
+  base::GRefPtr<GdkPixbuf> pixbuf;  // 8 bits a channel, with alpha
   uint64_t counted_bytes = 0;    // its part of the held bytes, given back when it goes
 
   Image() = default;

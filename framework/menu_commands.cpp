@@ -19,15 +19,13 @@ constexpr std::initializer_list<K> kChoosable{K::Item, K::CheckItem};
 
 Result<MenuRef> node_argument(AppState& app, const WindowRef& caller, const Invoke& call, std::string_view key,
                               std::initializer_list<K> kinds, std::string_view wanted) {
-  auto rid = take_u64(call, key);
-  if (!rid) return err(rid.error());
-  return core_state(app).resources.get<MenuNode>(*rid, caller->view_id, kinds, wanted);
+  auto rid = TRY(take_u64(call, key));
+  return core_state(app).resources.get<MenuNode>(rid, caller->view_id, kinds, wanted);
 }
 
 Result<size_t> position_argument(const Invoke& call) {
-  auto position = take_u64(call, "position");
-  if (!position) return err(position.error());
-  return static_cast<size_t>(std::min<uint64_t>(*position, SIZE_MAX));
+  auto position = TRY(take_u64(call, "position"));
+  return static_cast<size_t>(std::min<uint64_t>(position, SIZE_MAX));
 }
 
 // An item's or submenu's text.
@@ -55,15 +53,12 @@ struct Options {
 
 Result<Options> take_options(AppState& app, const WindowRef& caller, const Invoke& call, bool with_items) {
   Options o;
-  auto id = take_opt_text(call, "id");
-  if (!id) return err(id.error());
-  if (*id && (*id)->size() > kMaxMenuTextBytes)
+  o.id = TRY(take_opt_text(call, "id"));
+  if (o.id && o.id->size() > kMaxMenuTextBytes)
     return err("invalid args `id` for command `" + call.cmd + "`: a menu id is at most " +
-               std::to_string(kMaxMenuTextBytes) + " bytes, not " + std::to_string((*id)->size()));
-  o.id = *id;
-  auto enabled = take_opt_bool(call, "enabled");
-  if (!enabled) return err(enabled.error());
-  o.enabled = enabled->value_or(true);
+               std::to_string(kMaxMenuTextBytes) + " bytes, not " + std::to_string(o.id->size()));
+  auto enabled = TRY(take_opt_bool(call, "enabled"));
+  o.enabled = enabled.value_or(true);
   if (!with_items) return o;
   const auto* payload = std::get_if<Json>(&call.payload);
   if (!payload || !payload->is_object() || !payload->contains("items") || (*payload)["items"].is_null()) return o;
@@ -82,26 +77,23 @@ Result<Options> take_options(AppState& app, const WindowRef& caller, const Invok
 
 // A new container with its first items; nothing is kept when one of them does not fit.
 CommandResult make_container(AppState& app, const WindowRef& caller, const Invoke& call, K kind) {
-  if (!caller->window) return fail_text("window not found");  // nothing would release it
+  if (!caller->window) return err("window not found");  // nothing would release it
   std::optional<std::string> text;
   if (kind == K::Submenu) {
-    auto t = text_argument(call);
-    if (!t) return fail(err(t.error()));
-    text = *t;
+    text = TRY(text_argument(call));
   }
-  auto options = take_options(app, caller, call, true);
-  if (!options) return fail(err(options.error()));
-  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
+  auto options = TRY(take_options(app, caller, call, true));
+  if (auto room = core_state(app).resources.room(); !room) return err(room.error());
   MenuRef node = make_node(app, caller, kind);
   node->text = text.value_or("");
-  node->enabled = options->enabled;
-  if (options->id) node->id = *options->id;
-  for (const auto& item : options->items) {
+  node->enabled = options.enabled;
+  if (options.id) node->id = *options.id;
+  for (const auto& item : options.items) {
     auto added = insert_into(node, node->children.size(), item);
     if (!added) {
       while (!node->children.empty()) (void)remove_at(node, node->children.size() - 1);
       (void)core_state(app).resources.close(node->rid, caller->view_id);
-      return fail(err(added.error()));
+      return err(added.error());
     }
   }
   return ok(node->rid);
@@ -115,57 +107,44 @@ CommandResult create_submenu(AppState& app, const WindowRef& caller, const Invok
 }
 
 CommandResult create_item(AppState& app, const WindowRef& caller, const Invoke& call) {
-  if (!caller->window) return fail_text("window not found");
-  auto text = text_argument(call);
-  if (!text) return fail(err(text.error()));
-  auto options = take_options(app, caller, call, false);
-  if (!options) return fail(err(options.error()));
-  auto checked = take_opt_bool(call, "checked");
-  if (!checked) return fail(err(checked.error()));
-  auto accelerator_text = take_opt_text(call, "accelerator");
-  if (!accelerator_text) return fail(err(accelerator_text.error()));
+  if (!caller->window) return err("window not found");
+  auto text = TRY(text_argument(call));
+  auto options = TRY(take_options(app, caller, call, false));
+  auto checked = TRY(take_opt_bool(call, "checked"));
+  auto accelerator_text = TRY(take_opt_text(call, "accelerator"));
   std::optional<Accelerator> accelerator;
-  if (*accelerator_text) {
-    auto parsed = parse_accelerator(**accelerator_text);
-    if (!parsed) return fail(err(parsed.error()));
-    accelerator = *parsed;
+  if (accelerator_text) {
+    accelerator = TRY(parse_accelerator(*accelerator_text));
   }
-  auto icon_rid = take_opt_u64(call, "icon");
-  if (!icon_rid) return fail(err(icon_rid.error()));
+  auto icon_rid = TRY(take_opt_u64(call, "icon"));
   std::shared_ptr<const Image> icon;
-  if (*icon_rid) {
-    if (*checked) return fail_text("a check menu item has no icon");
-    auto image = core_state(app).resources.get<Image>(**icon_rid, caller->view_id, {K::Image}, "an image");
-    if (!image) return fail(err(image.error()));
-    icon = *image;
+  if (icon_rid) {
+    if (checked) return err("a check menu item has no icon");
+    icon = TRY(core_state(app).resources.get<Image>(*icon_rid, caller->view_id, {K::Image}, "an image"));
   }
-  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
-  MenuRef node = make_node(app, caller, *checked ? K::CheckItem : K::Item);
-  node->text = *text;
-  node->enabled = options->enabled;
-  if (options->id) node->id = *options->id;
-  node->checked = checked->value_or(false);
+  if (auto room = core_state(app).resources.room(); !room) return err(room.error());
+  MenuRef node = make_node(app, caller, checked ? K::CheckItem : K::Item);
+  node->text = text;
+  node->enabled = options.enabled;
+  if (options.id) node->id = *options.id;
+  node->checked = checked.value_or(false);
   node->accelerator = accelerator;
   node->icon = icon;
   return ok(node->rid);
 }
 
 CommandResult create_separator(AppState& app, const WindowRef& caller, const Invoke&) {
-  if (!caller->window) return fail_text("window not found");
-  if (auto room = core_state(app).resources.room(); !room) return fail(err(room.error()));
+  if (!caller->window) return err("window not found");
+  if (auto room = core_state(app).resources.room(); !room) return err(room.error());
   return ok(make_node(app, caller, K::Separator)->rid);
 }
 
 template <class Where>
 CommandResult put_item(AppState& app, const WindowRef& caller, const Invoke& call, Where where) {
-  auto container = node_argument(app, caller, call, "rid", kContainers, "a menu or submenu");
-  if (!container) return fail(err(container.error()));
-  auto item = node_argument(app, caller, call, "item", kPlaceable, "a menu item, submenu or separator");
-  if (!item) return fail(err(item.error()));
-  auto position = where(**container);
-  if (!position) return fail(err(position.error()));
-  auto done = insert_into(*container, *position, *item);
-  if (!done) return fail(err(done.error()));
+  auto container = TRY(node_argument(app, caller, call, "rid", kContainers, "a menu or submenu"));
+  auto item = TRY(node_argument(app, caller, call, "item", kPlaceable, "a menu item, submenu or separator"));
+  auto position = TRY(where(*container));
+  TRY(insert_into(container, position, item));
   core_state(app).menus.changed(app);
   return ok(nullptr);
 }
@@ -181,47 +160,37 @@ CommandResult insert_item(AppState& app, const WindowRef& caller, const Invoke& 
 }
 
 CommandResult remove_item(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto container = node_argument(app, caller, call, "rid", kContainers, "a menu or submenu");
-  if (!container) return fail(err(container.error()));
-  auto item = node_argument(app, caller, call, "item", kPlaceable, "a menu item, submenu or separator");
-  if (!item) return fail(err(item.error()));
-  auto done = remove_from(*container, *item);
-  if (!done) return fail(err(done.error()));
+  auto container = TRY(node_argument(app, caller, call, "rid", kContainers, "a menu or submenu"));
+  auto item = TRY(node_argument(app, caller, call, "item", kPlaceable, "a menu item, submenu or separator"));
+  TRY(remove_from(container, item));
   core_state(app).menus.changed(app);
   return ok(nullptr);
 }
 
 CommandResult remove_item_at(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto container = node_argument(app, caller, call, "rid", kContainers, "a menu or submenu");
-  if (!container) return fail(err(container.error()));
-  auto position = position_argument(call);
-  if (!position) return fail(err(position.error()));
-  auto removed = remove_at(*container, *position);
-  if (!removed) return fail(err(removed.error()));
+  auto container = TRY(node_argument(app, caller, call, "rid", kContainers, "a menu or submenu"));
+  auto position = TRY(position_argument(call));
+  auto removed = TRY(remove_at(container, position));
   core_state(app).menus.changed(app);
-  return ok(describe(**removed));
+  return ok(describe(*removed));
 }
 
 CommandResult list_items(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto container = node_argument(app, caller, call, "rid", kContainers, "a menu or submenu");
-  if (!container) return fail(err(container.error()));
+  auto container = TRY(node_argument(app, caller, call, "rid", kContainers, "a menu or submenu"));
   Json items = Json::array();
-  for (const auto& c : (*container)->children) items.push_back(describe(*c));
+  for (const auto& c : container->children) items.push_back(describe(*c));
   return ok(std::move(items));
 }
 
 CommandResult find_item(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto container = node_argument(app, caller, call, "rid", kContainers, "a menu or submenu");
-  if (!container) return fail(err(container.error()));
-  auto id = take_text(call, "id");
-  if (!id) return fail(err(id.error()));
-  MenuRef found = find_by_id(*container, *id);
+  auto container = TRY(node_argument(app, caller, call, "rid", kContainers, "a menu or submenu"));
+  auto id = TRY(take_text(call, "id"));
+  MenuRef found = find_by_id(container, id);
   return ok(found ? describe(*found) : Json(nullptr));
 }
 
 CommandResult popup_menu(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto menu = node_argument(app, caller, call, "rid", kContainers, "a menu or submenu");
-  if (!menu) return fail(err(menu.error()));
+  auto menu = TRY(node_argument(app, caller, call, "rid", kContainers, "a menu or submenu"));
   std::optional<Point> at;
   const auto* payload = std::get_if<Json>(&call.payload);
   if (payload && payload->is_object() && payload->contains("at") && !(*payload)["at"].is_null()) {
@@ -234,36 +203,33 @@ CommandResult popup_menu(AppState& app, const WindowRef& caller, const Invoke& c
     };
     auto x = coordinate("x"), y = coordinate("y");
     if (!x || !y)
-      return fail_text("invalid args `at` for command `" + call.cmd +
+      return err("invalid args `at` for command `" + call.cmd +
                        "`: expected {x, y}, physical pixels from the window's top left corner");
     at = Point{*x, *y};
   }
   if (!caller->window || !gtk_widget_get_realized(GTK_WIDGET(caller->window)))
-    return fail_text("the window is not shown");
-  core_state(app).menus.popup(app, caller, *menu, caller->view_id, at);
+    return err("the window is not shown");
+  core_state(app).menus.popup(app, caller, menu, caller->view_id, at);
   return ok(nullptr);
 }
 
 // The menu argument of the two setters: a menu's rid, or null to take the menu away.
 Result<MenuRef> optional_menu(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto rid = take_opt_u64(call, "rid");
-  if (!rid) return err(rid.error());
-  if (!*rid) return MenuRef();
-  return core_state(app).resources.get<MenuNode>(**rid, caller->view_id, {K::Menu}, "a menu");
+  auto rid = TRY(take_opt_u64(call, "rid"));
+  if (!rid) return MenuRef();
+  return core_state(app).resources.get<MenuNode>(*rid, caller->view_id, {K::Menu}, "a menu");
 }
 
 CommandResult set_app_menu(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto menu = optional_menu(app, caller, call);
-  if (!menu) return fail(err(menu.error()));
-  core_state(app).menus.set_app_menu(app, *menu, caller->view_id);
+  auto menu = TRY(optional_menu(app, caller, call));
+  core_state(app).menus.set_app_menu(app, menu, caller->view_id);
   return ok(nullptr);
 }
 
 CommandResult set_window_menu(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto menu = optional_menu(app, caller, call);
-  if (!menu) return fail(err(menu.error()));
-  if (!caller->window) return fail_text("window not found");
-  core_state(app).menus.set_window_menu(app, caller, *menu, caller->view_id);
+  auto menu = TRY(optional_menu(app, caller, call));
+  if (!caller->window) return err("window not found");
+  core_state(app).menus.set_window_menu(app, caller, menu, caller->view_id);
   return ok(nullptr);
 }
 
@@ -271,18 +237,15 @@ CommandResult set_window_menu(AppState& app, const WindowRef& caller, const Invo
 template <class Read>
 CommandResult read_item(AppState& app, const WindowRef& caller, const Invoke& call, std::initializer_list<K> kinds,
                         std::string_view wanted, Read read) {
-  auto node = node_argument(app, caller, call, "rid", kinds, wanted);
-  if (!node) return fail(err(node.error()));
-  return ok(read(**node));
+  auto node = TRY(node_argument(app, caller, call, "rid", kinds, wanted));
+  return ok(read(*node));
 }
 
 template <class Change>
 CommandResult change_item(AppState& app, const WindowRef& caller, const Invoke& call, std::initializer_list<K> kinds,
                           std::string_view wanted, Change change) {
-  auto node = node_argument(app, caller, call, "rid", kinds, wanted);
-  if (!node) return fail(err(node.error()));
-  auto done = change(**node);
-  if (!done) return fail(err(done.error()));
+  auto node = TRY(node_argument(app, caller, call, "rid", kinds, wanted));
+  TRY(change(*node));
   core_state(app).menus.changed(app);
   return ok(nullptr);
 }
@@ -291,10 +254,9 @@ CommandResult item_text(AppState& app, const WindowRef& caller, const Invoke& ca
   return read_item(app, caller, call, kLabelled, "a menu item or submenu", [](MenuNode& n) { return Json(n.text); });
 }
 CommandResult set_item_text(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto text = text_argument(call);
-  if (!text) return fail(err(text.error()));
+  auto text = TRY(text_argument(call));
   return change_item(app, caller, call, kLabelled, "a menu item or submenu", [&](MenuNode& n) -> Result<void> {
-    n.text = *text;
+    n.text = text;
     return {};
   });
 }
@@ -302,10 +264,9 @@ CommandResult item_enabled(AppState& app, const WindowRef& caller, const Invoke&
   return read_item(app, caller, call, kLabelled, "a menu item or submenu", [](MenuNode& n) { return Json(n.enabled); });
 }
 CommandResult set_item_enabled(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto enabled = take_bool(call, "enabled");
-  if (!enabled) return fail(err(enabled.error()));
+  auto enabled = TRY(take_bool(call, "enabled"));
   return change_item(app, caller, call, kLabelled, "a menu item or submenu", [&](MenuNode& n) -> Result<void> {
-    n.enabled = *enabled;
+    n.enabled = enabled;
     return {};
   });
 }
@@ -313,21 +274,17 @@ CommandResult item_checked(AppState& app, const WindowRef& caller, const Invoke&
   return read_item(app, caller, call, {K::CheckItem}, "a check menu item", [](MenuNode& n) { return Json(n.checked); });
 }
 CommandResult set_item_checked(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto checked = take_bool(call, "checked");
-  if (!checked) return fail(err(checked.error()));
+  auto checked = TRY(take_bool(call, "checked"));
   return change_item(app, caller, call, {K::CheckItem}, "a check menu item", [&](MenuNode& n) -> Result<void> {
-    n.checked = *checked;
+    n.checked = checked;
     return {};
   });
 }
 CommandResult set_item_accelerator(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto text = take_opt_text(call, "accelerator");
-  if (!text) return fail(err(text.error()));
+  auto text = TRY(take_opt_text(call, "accelerator"));
   std::optional<Accelerator> accelerator;
-  if (*text) {
-    auto parsed = parse_accelerator(**text);
-    if (!parsed) return fail(err(parsed.error()));
-    accelerator = *parsed;
+  if (text) {
+    accelerator = TRY(parse_accelerator(*text));
   }
   return change_item(app, caller, call, kChoosable, "a menu item", [&](MenuNode& n) -> Result<void> {
     n.accelerator = accelerator;
@@ -335,13 +292,10 @@ CommandResult set_item_accelerator(AppState& app, const WindowRef& caller, const
   });
 }
 CommandResult set_item_icon(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto icon_rid = take_opt_u64(call, "icon");
-  if (!icon_rid) return fail(err(icon_rid.error()));
+  auto icon_rid = TRY(take_opt_u64(call, "icon"));
   std::shared_ptr<const Image> icon;
-  if (*icon_rid) {
-    auto image = core_state(app).resources.get<Image>(**icon_rid, caller->view_id, {K::Image}, "an image");
-    if (!image) return fail(err(image.error()));
-    icon = *image;
+  if (icon_rid) {
+    icon = TRY(core_state(app).resources.get<Image>(*icon_rid, caller->view_id, {K::Image}, "an image"));
   }
   return change_item(app, caller, call, {K::Item}, "a plain menu item", [&](MenuNode& n) -> Result<void> {
     n.icon = icon;

@@ -59,7 +59,7 @@ GdkModifierType modifiers_of(const Accelerator& a) {
 GtkWidget* icon_widget(const Image& icon, int scale) {
   GdkPixbuf* source = icon.pixbuf.get();
   int side = 16 * scale;
-  auto sized = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(source, side, side, GDK_INTERP_BILINEAR));
+  auto sized = base::GRefPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(source, side, side, GDK_INTERP_BILINEAR));
   if (!sized) return nullptr;
   cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(sized.get(), scale, nullptr);
   GtkWidget* image = gtk_image_new_from_surface(surface);
@@ -184,7 +184,7 @@ void MenuView::sync_bar(AppState&, const WindowRef& window, bool rebuild) {
   Bar bar;
   bar.window = window;
   bar.shown = *wanted;
-  bar.accelerators = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
+  bar.accelerators = base::GRefPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
   bar.widget = gtk_menu_bar_new();
   fill(GTK_MENU_SHELL(bar.widget), *wanted->menu, context_for(window, wanted->owner, bar.accelerators.get()));
   gtk_window_add_accel_group(window->window, bar.accelerators.get());
@@ -199,7 +199,7 @@ void MenuView::popup(AppState&, const WindowRef& window, const MenuRef& menu, ui
   auto p = std::make_unique<Popup>();
   p->window = window;
   p->shown = Assigned{menu, owner};
-  p->menu = GObjectPtr<GtkWidget>::retain(gtk_menu_new());  // its own popup window holds the first reference
+  p->menu = base::GRefPtr<GtkWidget>::retain(gtk_menu_new());  // its own popup window holds the first reference
   GtkMenu* gtk_menu = GTK_MENU(p->menu.get());
   fill(GTK_MENU_SHELL(gtk_menu), *menu, context_for(window, owner, nullptr));
   gtk_menu_attach_to_widget(gtk_menu, GTK_WIDGET(window->window), nullptr);
@@ -250,7 +250,7 @@ void MenuView::close_popup(Popup& popup) {
   g_signal_handlers_disconnect_by_data(menu, &popup);
   if (gtk_widget_get_visible(menu)) gtk_menu_popdown(GTK_MENU(menu));
   gtk_widget_destroy(menu);
-  popup.menu = GObjectPtr<GtkWidget>();
+  popup.menu = base::GRefPtr<GtkWidget>();
 }
 
 void MenuView::changed(AppState& app) {

@@ -3,8 +3,8 @@
 // chosen item reaches the page that made it as the event "app://menu". Main thread only.
 #pragma once
 
+#include "base/glib_ptr.h"
 #include "framework/geometry.h"
-#include "framework/gobject_ptr.h"
 #include "framework/menu_model.h"
 
 #include <gtk/gtk.h>
@@ -52,12 +52,12 @@ class MenuView {
     std::weak_ptr<WindowState> window;
     Assigned shown;
     GtkWidget* widget = nullptr;  // owned by the window's content box
-    GObjectPtr<GtkAccelGroup> accelerators;
+    base::GRefPtr<GtkAccelGroup> accelerators;
   };
   struct Popup {
     std::weak_ptr<WindowState> window;
     Assigned shown;
-    GObjectPtr<GtkWidget> menu;
+    base::GRefPtr<GtkWidget> menu;
     bool closed = false;
   };
 

@@ -20,9 +20,8 @@ Json monitor_by_index(GdkDisplay* display, std::optional<size_t> index) {
 }
 
 CommandResult current_monitor(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  GtkWindow* window = (*target)->window;
+  auto target = TRY(target_window(app, caller, call));
+  GtkWindow* window = target->window;
   return ok(monitor_by_index(gtk_widget_get_display(GTK_WIDGET(window)), monitor_index_of_window(window)));
 }
 
@@ -38,28 +37,25 @@ CommandResult available_monitors(AppState&, const WindowRef& caller, const Invok
 }
 
 Result<int> take_coordinate(const Invoke& call, std::string_view key) {
-  auto v = take_opt_f64(call, key);
-  if (!v) return err(v.error());
-  if (!*v)
+  auto v = TRY(take_opt_f64(call, key));
+  if (!v)
     return err("invalid args `" + std::string(key) + "` for command `" + call.cmd + "`: command " + call.cmd +
                " missing required key " + std::string(key));
-  double d = **v;
+  double d = *v;
   if (!std::isfinite(d) || std::fabs(d) > 1e9)
     return err("invalid args `" + std::string(key) + "` for command `" + call.cmd + "`: not a screen coordinate");
   return static_cast<int>(std::floor(d));
 }
 
 CommandResult monitor_from_point(AppState&, const WindowRef& caller, const Invoke& call) {
-  auto x = take_coordinate(call, "x");
-  if (!x) return fail_text(x.error());
-  auto y = take_coordinate(call, "y");
-  if (!y) return fail_text(y.error());
-  return ok(monitor_at(monitors(display_of(caller)), Point{*x, *y}));
+  auto x = TRY(take_coordinate(call, "x"));
+  auto y = TRY(take_coordinate(call, "y"));
+  return ok(monitor_at(monitors(display_of(caller)), Point{x, y}));
 }
 
 CommandResult cursor(AppState&, const WindowRef& caller, const Invoke&) {
   auto p = cursor_position(display_of(caller));
-  if (!p) return fail_text("cursor_position: the pointer is on another screen");
+  if (!p) return err("cursor_position: the pointer is on another screen");
   return ok(position_json(p->x, p->y));
 }
 

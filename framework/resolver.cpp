@@ -9,7 +9,7 @@ struct Resolver::Shared {
   std::function<void(CommandResult)> answer;
   ~Shared() {
     // A call that nobody answered would leave the page waiting for ever.
-    if (!answered.exchange(true) && answer) answer(CommandResult::failure("the command ended without an answer"));
+    if (!answered.exchange(true) && answer) answer(err("the command ended without an answer"));
   }
 };
 

@@ -24,10 +24,8 @@ void window_built(AppState& app, const std::shared_ptr<WindowState>& window) {
 namespace {
 
 CommandResult close(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto rid = take_u64(call, "rid");
-  if (!rid) return fail(err(rid.error()));
-  auto done = core_state(app).resources.close(*rid, caller->view_id);
-  if (!done) return fail(err(done.error()));
+  auto rid = TRY(take_u64(call, "rid"));
+  TRY(core_state(app).resources.close(rid, caller->view_id));
   return ok(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include "framework/thread_pool.h"
 
-#include "framework/gobject_ptr.h"
+#include "base/glib_ptr.h"
 
 #include <cstdio>
 #include <exception>
@@ -9,9 +9,9 @@
 namespace fw {
 
 ThreadPool::ThreadPool(std::string name, int max_threads) : name_(std::move(name)) {
-  GErrorPtr error;
+  base::GErrorPtr error;
   pool_ = g_thread_pool_new(&ThreadPool::run_job, this, max_threads, FALSE, error.out());
-  if (!pool_) std::fprintf(stderr, "%s: cannot create thread pool: %s\n", name_.c_str(), error.message());
+  if (!pool_) std::fprintf(stderr, "%s: cannot create thread pool: %s\n", name_.c_str(), base::message_of(error));
 }
 
 ThreadPool::~ThreadPool() {
@@ -22,9 +22,9 @@ ThreadPool::~ThreadPool() {
 bool ThreadPool::push(std::function<void()> job) {
   if (!pool_) return false;
   auto owned = std::make_unique<std::function<void()>>(std::move(job));
-  GErrorPtr error;
+  base::GErrorPtr error;
   if (!g_thread_pool_push(pool_, owned.get(), error.out())) {
-    std::fprintf(stderr, "%s: cannot queue a job: %s\n", name_.c_str(), error.message());
+    std::fprintf(stderr, "%s: cannot queue a job: %s\n", name_.c_str(), base::message_of(error));
     return false;
   }
   owned.release();  // run_job takes it over

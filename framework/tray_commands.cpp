@@ -6,7 +6,7 @@ namespace fw {
 namespace {
 
 CommandResult no_tray(AppState&, const WindowRef&, const Invoke& call) {
-  return fail_text(call.cmd + ": this application has no tray icons");
+  return err(call.cmd + ": this application has no tray icons");
 }
 
 }  // namespace

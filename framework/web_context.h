@@ -7,14 +7,14 @@
 namespace fw {
 
 // Main thread. `app` outlives the context (it owns it).
-GObjectPtr<WebKitWebContext> make_web_context(AppState& app);
+base::GRefPtr<WebKitWebContext> make_web_context(AppState& app);
 
 // The directory of the page bridge's web process extension: beside the program (its build tree),
 // else where it is installed; an error naming both when neither holds it.
 Result<std::string> find_web_extension_dir();
 
-// The address of a packaged asset, e.g. "index.html" -> "vesko-asset://localhost/index.html".
-std::string asset_uri(std::string_view path);
+// The address of a packaged asset, e.g. "index.html" -> "app-asset://localhost/index.html".
+std::string asset_uri(const AssetScheme& scheme, std::string_view path);
 
 // The MIME type served for an asset path, by its extension.
 const char* asset_mime_type(std::string_view path);

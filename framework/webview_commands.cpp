@@ -18,9 +18,8 @@ CommandResult list_webviews(AppState& app, const WindowRef&, const Invoke&) {
 // figures are exact multiples.
 template <class F>
 CommandResult on_allocation(AppState& app, const WindowRef& caller, const Invoke& call, F f) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  WindowState& w = **target;
+  auto target = TRY(target_window(app, caller, call));
+  WindowState& w = *target;
   // A change of the window's content (a menu bar set or gone) is laid out at the next frame; do it now,
   // so a page that asks right after it gets the place it will be drawn at.
   gtk_container_check_resize(GTK_CONTAINER(w.window));
@@ -39,12 +38,11 @@ CommandResult webview_position(AppState& app, const WindowRef& caller, const Inv
                        [](const GtkAllocation& a, int scale) { return position_json(a.x * scale, a.y * scale); });
 }
 
-// Opens WebKit's inspector, or closes it when it is open. Only builds made with VESKO_DEVTOOLS have it.
+// Opens WebKit's inspector, or closes it when it is open. Only builds made with FW_DEVTOOLS have it.
 CommandResult internal_devtools_toggle(AppState& app, const WindowRef& caller, const Invoke& call) {
-  if (!app.devtools_enabled) return fail_text("the developer tools are not part of this build");
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  WebKitWebView* view = (*target)->webview;
+  if (!app.devtools_enabled) return err("the developer tools are not part of this build");
+  auto target = TRY(target_window(app, caller, call));
+  WebKitWebView* view = target->webview;
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
   if (webkit_web_inspector_get_web_view(inspector))

@@ -2,6 +2,7 @@
 #include "framework/app_state.h"
 #include "framework/bridge.h"
 #include "framework/core_state.h"
+#include "framework/main_thread.h"
 #include "framework/web_context.h"
 
 #include <cmath>
@@ -101,9 +102,8 @@ Result<T> on_window(const WindowRef& s, std::function<Result<T>(WindowState&)> o
   auto app = s->app.lock();
   if (!app) return err("the application is gone");
   return run_on_main<T>(*app, [s, op = std::move(op)]() -> Result<T> {
-    auto live = live_window(s);
-    if (!live) return err(live.error());
-    return op(**live);
+    auto live = TRY(live_window(s));
+    return op(*live);
   });
 }
 
@@ -123,7 +123,7 @@ struct ClearJob {
 
 void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ClearJob> job(static_cast<ClearJob*>(data));
-  GErrorPtr error;
+  base::GErrorPtr error;
   bool ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
   WindowState& s = *job->window;
   if (--s.clears_in_progress == 0 && s.deferred_uri) {
@@ -131,7 +131,7 @@ void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
     s.deferred_uri.reset();
     if (s.webview) webkit_web_view_load_uri(s.webview, uri.c_str());
   }
-  if (job->done) job->done->set_value(ok ? Result<void>() : Result<void>(err(error.message())));
+  if (job->done) job->done->set_value(ok ? Result<void>() : Result<void>(err(base::message_of(error))));
 }
 
 void start_clear(const WindowRef& s, std::shared_ptr<std::promise<Result<void>>> done) {
@@ -149,11 +149,13 @@ void start_clear(const WindowRef& s, std::shared_ptr<std::promise<Result<void>>>
 }  // namespace
 
 Result<WindowState*> live_window(const std::shared_ptr<WindowState>& s) {
+  FW_ASSERT_MAIN_THREAD();
   if (!s || !s->window || !s->webview) return err("the window is gone");
   return s.get();
 }
 
 Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, WindowOptions options) {
+  FW_ASSERT_MAIN_THREAD();
   if (options.label.empty()) return err("a window needs a label");
   if (!valid_size(options.width, options.height)) return err("invalid window size");
   if (options.min_size && !valid_size(options.min_size->first, options.min_size->second))
@@ -170,12 +172,12 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
 
   // One content manager per web view, with the caller's scripts. The page API is the web process
   // extension's: it is in the top frame before any of these run.
-  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto content = base::GRefPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& script : options.init_scripts) add_script(content.get(), script.source, script.main_frame_only);
 
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->web_context.get(),
                                                "user-content-manager", content.get(), nullptr));
-#ifdef VESKO_TEST_BUILD
+#ifdef FW_TEST_BUILD
   webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(webview), TRUE);
 #endif
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -201,8 +203,9 @@ Result<WindowHandle> build_window_on_main(const std::shared_ptr<AppState>& app, 
   connect(window, "window-state-event", &on_window_state, s);
   connect(webview, "load-changed", &on_load_changed, s);
 
-  std::string uri = std::holds_alternative<ExternalUrl>(options.url) ? std::get<ExternalUrl>(options.url).url
-                                                                      : asset_uri(std::get<AssetPath>(options.url).path);
+  std::string uri = std::holds_alternative<ExternalUrl>(options.url)
+                        ? std::get<ExternalUrl>(options.url).url
+                        : asset_uri(app->identity.asset_scheme, std::get<AssetPath>(options.url).path);
   webkit_web_view_load_uri(webview, uri.c_str());
 
   if (options.maximized) gtk_window_maximize(GTK_WINDOW(window));
@@ -320,8 +323,7 @@ Result<void> WindowHandle::clear_all_browsing_data() {
   if (!app) return err("the application is gone");
   if (app->on_main_thread()) {
     // Cannot wait here without stalling the loop; a navigation asked for now waits for the clear.
-    auto live = live_window(s_);
-    if (!live) return err(live.error());
+    TRY(live_window(s_));
     start_clear(s_, nullptr);
     return {};
   }

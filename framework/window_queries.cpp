@@ -10,12 +10,11 @@
 namespace fw {
 
 Result<WindowRef> target_window(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto label = take_opt_text(call, "label");
-  if (!label) return err(label.error());
+  auto label = TRY(take_opt_text(call, "label"));
   WindowRef target = caller;
-  if (*label) {
+  if (label) {
     std::lock_guard lock(app.windows_lock);
-    auto it = app.windows.find(**label);
+    auto it = app.windows.find(*label);
     if (it == app.windows.end()) return err("window not found");
     target = it->second;
   }
@@ -37,7 +36,7 @@ std::string current_theme(GtkWidget* widget) {
   char* name = nullptr;
   gboolean prefers_dark = FALSE;
   g_object_get(settings, "gtk-theme-name", &name, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
-  auto owned = GCharPtr::adopt(name);
+  auto owned = base::GCharPtr::adopt(name);
   const char* variable = g_getenv("GTK_THEME");
   return theme_kind(owned ? owned.get() : "", prefers_dark,
                     variable ? std::optional<std::string_view>(variable) : std::nullopt);
@@ -47,9 +46,8 @@ namespace {
 
 template <class F>
 CommandResult on_target(AppState& app, const WindowRef& caller, const Invoke& call, F f) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  return ok(f(**target));
+  auto target = TRY(target_window(app, caller, call));
+  return ok(f(*target));
 }
 
 GdkWindowState gdk_state(const WindowState& w) {
@@ -119,28 +117,25 @@ Json title(WindowState& w) {
 Json theme(WindowState& w) { return current_theme(GTK_WIDGET(w.window)); }
 
 CommandResult native_window_id(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  if (!is_x11(gtk_widget_get_display(GTK_WIDGET((*target)->window))))
-    return fail_text("native_window_id: the display is not an X11 display");
-  auto id = x11_window_id((*target)->window);
-  if (!id) return fail_text("native_window_id: the window is not shown yet");
+  auto target = TRY(target_window(app, caller, call));
+  if (!is_x11(gtk_widget_get_display(GTK_WIDGET(target->window))))
+    return err("native_window_id: the display is not an X11 display");
+  auto id = x11_window_id(target->window);
+  if (!id) return err("native_window_id: the window is not shown yet");
   return ok(static_cast<uint64_t>(*id));
 }
 
 CommandResult native_display_id(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET((*target)->window));
-  if (!is_x11(display)) return fail_text("native_display_id: the display is not an X11 display");
+  auto target = TRY(target_window(app, caller, call));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(target->window));
+  if (!is_x11(display)) return err("native_display_id: the display is not an X11 display");
   return ok(std::string(gdk_display_get_name(display)));
 }
 
 // What a double click on the title bar does: only a resizable window changes.
 CommandResult internal_maximize_toggle(AppState& app, const WindowRef& caller, const Invoke& call) {
-  auto target = target_window(app, caller, call);
-  if (!target) return fail_text(target.error());
-  GtkWindow* window = (*target)->window;
+  auto target = TRY(target_window(app, caller, call));
+  GtkWindow* window = target->window;
   if (gtk_window_get_resizable(window)) {
     if (gtk_window_is_maximized(window))
       gtk_window_unmaximize(window);

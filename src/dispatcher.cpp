@@ -17,12 +17,6 @@ using fw::CommandResult;
 
 void answer(const fw::Invoke& call, CommandResult result) { call.resolver.resolve(std::move(result)); }
 
-// An argument error answers the call as the framework rejects it.
-CommandResult answer_of(fw::Result<CommandResult> outcome) {
-  if (!outcome) return CommandResult::failure(outcome.release_error());
-  return outcome.release_value();
-}
-
 // The own-page test for the page that made the call, taken while the call is delivered.
 bool own_page_when_called(const fw::Invoke& call) {
   if (!call.window) return false;
@@ -30,58 +24,58 @@ bool own_page_when_called(const fw::Invoke& call) {
   return is_own_page(window);
 }
 
-fw::Result<CommandResult> tts_available_command(fw::Invoke&) { return tts_available(); }
+CommandResult tts_available_command(fw::Invoke&) { return tts_available(); }
 
-fw::Result<CommandResult> tts_speak_command(fw::Invoke& call) {
+CommandResult tts_speak_command(fw::Invoke& call) {
   const std::string text = TRY(fw::take_text(call, "text"));
   const std::optional<std::string> lang = TRY(fw::take_opt_text(call, "lang"));
   const float rate = TRY(fw::take_opt_f32(call, "rate", 1.0f));
   return tts_speak(text, lang, rate);
 }
 
-fw::Result<CommandResult> tts_stop_command(fw::Invoke&) { return tts_stop(); }
+CommandResult tts_stop_command(fw::Invoke&) { return tts_stop(); }
 
-fw::Result<CommandResult> gate_open_command(fw::Invoke& call) {
+CommandResult gate_open_command(fw::Invoke& call) {
   fw::WindowHandle window = TRY(fw::take_window(call));
   return vesko_gate_open(window);
 }
 
-fw::Result<CommandResult> app_ready_command(fw::Invoke& call) {
+CommandResult app_ready_command(fw::Invoke& call) {
   fw::WindowHandle window = TRY(fw::take_window(call));
   return vesko_app_ready(window);
 }
 
-fw::Result<CommandResult> update_begin_command(fw::Invoke& call) {
+CommandResult update_begin_command(fw::Invoke& call) {
   const std::shared_ptr<UpdateSlot> slot = TRY(fw::take_state<UpdateSlot>(call, "slot"));
   const std::string filename = TRY(fw::take_text(call, "filename"));
   const std::optional<uint64_t> total = TRY(fw::take_opt_u64(call, "total"));
   return vesko_update_begin(*slot, filename, total);
 }
 
-fw::Result<CommandResult> update_chunk_command(fw::Invoke& call) {
+CommandResult update_chunk_command(fw::Invoke& call) {
   fw::AppHandle app = call.app;
   const std::shared_ptr<UpdateSlot> slot = TRY(fw::take_state<UpdateSlot>(call, "slot"));
   const std::string data = TRY(fw::take_text(call, "data"));
   return vesko_update_chunk(app, *slot, data);
 }
 
-fw::Result<CommandResult> update_install_command(fw::Invoke& call) {
+CommandResult update_install_command(fw::Invoke& call) {
   fw::AppHandle app = call.app;
   const std::shared_ptr<UpdateSlot> slot = TRY(fw::take_state<UpdateSlot>(call, "slot"));
   return vesko_update_install(app, *slot);
 }
 
-fw::Result<CommandResult> open_app_window_command(fw::Invoke& call) {
+CommandResult open_app_window_command(fw::Invoke& call) {
   const std::string url = TRY(fw::take_text(call, "url"));
   return vesko_open_app_window(url);
 }
 
-fw::Result<CommandResult> signin_state_command(fw::Invoke& call) {
+CommandResult signin_state_command(fw::Invoke& call) {
   const fw::WindowHandle window = TRY(fw::take_window(call));
   return vesko_signin_state(window);
 }
 
-fw::Result<CommandResult> window_ctl_command(fw::Invoke& call) {
+CommandResult window_ctl_command(fw::Invoke& call) {
   fw::WindowHandle window = TRY(fw::take_window(call));
   const std::string op = TRY(fw::take_text(call, "op"));
   const std::optional<double> width = TRY(fw::take_opt_f64(call, "width"));
@@ -89,7 +83,7 @@ fw::Result<CommandResult> window_ctl_command(fw::Invoke& call) {
   return vesko_window_ctl(window, op, width, height);
 }
 
-fw::Result<CommandResult> open_window_command(fw::Invoke& call) {
+CommandResult open_window_command(fw::Invoke& call) {
   fw::AppHandle app = call.app;
   const std::string url = TRY(fw::take_text(call, "url"));
   const std::optional<double> width = TRY(fw::take_opt_f64(call, "width"));
@@ -99,8 +93,8 @@ fw::Result<CommandResult> open_window_command(fw::Invoke& call) {
   return vesko_open_window(app, url, width, height, label, title);
 }
 
-void window_ctl_task(fw::Invoke call, bool) { answer(call, answer_of(window_ctl_command(call))); }
-void open_window_task(fw::Invoke call, bool) { answer(call, answer_of(open_window_command(call))); }
+void window_ctl_task(fw::Invoke call, bool) { answer(call, window_ctl_command(call)); }
+void open_window_task(fw::Invoke call, bool) { answer(call, open_window_command(call)); }
 void signin_forget_task(fw::Invoke call, bool) { vesko_signin_forget(std::move(call)); }
 
 constexpr auto kAppCommands = std::to_array<AppCommand>({
@@ -161,7 +155,7 @@ bool dispatch_app_command(fw::Invoke& call) {
   const AppCommand* command = find_app_command(call.cmd);
   if (!command) return false;
   if (const auto* run_inline = std::get_if<InlineCommand>(&command->handler)) {
-    answer(call, answer_of((*run_inline)(call)));
+    answer(call, (*run_inline)(call));
     return true;
   }
   const TaskCommand task = std::get<TaskCommand>(command->handler);
@@ -174,14 +168,15 @@ bool dispatch_app_command(fw::Invoke& call) {
 bool app_invoke_handler(fw::Invoke& call) { return dispatch_app_command(call); }
 
 CommandResult vesko_gate_open(fw::WindowHandle& window) {
-  if (!is_own_page(window)) return CommandResult::failure("gate: not the application's own page");
+  if (!is_own_page(window)) return fw::err("gate: not the application's own page");
   auto shown = window.show();
-  return shown ? CommandResult::success(nullptr) : CommandResult::failure(shown.error());
+  if (!shown) return fw::err(shown.error());
+  return CommandResult(nullptr);
 }
 
 CommandResult vesko_app_ready(fw::WindowHandle& window) {
-  if (!is_own_page(window)) return CommandResult::failure("ready: not the application's own page");
-  return CommandResult::success(nullptr);
+  if (!is_own_page(window)) return fw::err("ready: not the application's own page");
+  return CommandResult(nullptr);
 }
 
 }  // namespace shell

@@ -13,9 +13,9 @@
 namespace shell {
 
 // Runs on the thread that delivers the call (the main thread) and answers before the dispatcher
-// returns. The error is an argument the call did not give as the command takes it; the value is
-// the command's own answer.
-using InlineCommand = fw::Result<fw::CommandResult> (*)(fw::Invoke& call);
+// returns: the command's own answer, or the rejection of an argument the call did not give as the
+// command takes it.
+using InlineCommand = fw::CommandResult (*)(fw::Invoke& call);
 
 // Runs on the task pool (never on the main thread) with the whole call and answers it through
 // call.resolver. `own_page_when_called` is the own-page test taken when the call was delivered: by the

@@ -1,6 +1,6 @@
 // Program entry: a command-line sign-in mode, or the desktop shell.
 #include "base/os_error.h"
-#include "config/app_context.h"
+#include "app_description.h"
 #include "dispatcher.h"
 #include "entry.h"
 #include "framework/app.h"
@@ -38,7 +38,7 @@ struct ContextJob {
 void* build_context_on_thread(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   try {
-    job->context.emplace(config::build_app_context(config::compiled_assets(), permitted_command_names()));
+    job->context.emplace(build_shell_context());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "application context builder failed: %s\n", e.what());
   } catch (...) {
@@ -91,7 +91,7 @@ config::AppContext build_context() {
 
   config::AppContext context = build_context();
 
-  auto app = builder.build(std::move(context));
+  auto app = builder.build(describe_app(std::move(context)));
   if (!app) stop("error while running vesko desktop shell: " + app.error());
   app->run([](const std::string& error) { stop("error while running vesko desktop shell: " + error); });
 }

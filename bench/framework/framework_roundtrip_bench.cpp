@@ -16,6 +16,7 @@
 //   many bytes with every bridge call (the floor posts the same string), to see what carrying a large
 //   argument costs.
 // The last line is the shell's rate over the floor's, over all calls: "shell / floor <ratio>".
+#include "app_description.h"
 #include "dispatcher.h"
 #include "init_scripts.h"
 #include "panel.h"
@@ -40,16 +41,14 @@ fw::Json run_js_blocking(const fw::WindowHandle& w, const std::string& body) {
       fwtest::webview_of(w), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         auto* o = static_cast<Out*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        base::GErrorPtr error;
+        auto v = base::GRefPtr<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, error.out()));
         if (v) {
-          char* text = jsc_value_to_json(v, 0);
-          o->value = fw::Json::parse(text ? text : "null", nullptr, false);
-          g_free(text);
-          g_object_unref(v);
+          auto text = base::GCharPtr::adopt(jsc_value_to_json(v.get(), 0));
+          o->value = fw::Json::parse(text ? text.get() : "null", nullptr, false);
         } else {
           std::fprintf(stderr, "script failed: %s\n", error ? error->message : "?");
-          if (error) g_error_free(error);
         }
         o->done = true;
       },
@@ -59,9 +58,8 @@ fw::Json run_js_blocking(const fw::WindowHandle& w, const std::string& body) {
 }
 
 gboolean floor_reply(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
+  auto answer = base::GRefPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
+  webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }
 
@@ -119,10 +117,10 @@ int main(int argc, char** argv) {
                    .invoke_handler([](fw::Invoke& call) {
                      if (g_real_handler) return shell::app_invoke_handler(call);
                      if (call.cmd != "vesko_app_ready") return false;
-                     call.resolver.resolve(fw::CommandResult::success(nullptr));
+                     call.resolver.resolve(fw::CommandResult(nullptr));
                      return true;
                    })
-                   .build(config::build_app_context(config::compiled_assets(), shell::permitted_command_names()));
+                   .build(shell::describe_app(shell::build_shell_context()));
   if (!built.ok()) {
     std::fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
     return 1;

@@ -1,8 +1,8 @@
 // The framework's web process extension: puts the page API into the top frame of every page as native
 // functions and carries each call to the UI process as a user message with the calling document's own
 // origin and address, read here where no page script can change them. Sub-frames get nothing.
+#include "base/glib_ptr.h"
 #include "framework/bridge_wire.h"
-#include "framework/gobject_ptr.h"
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -18,8 +18,8 @@ std::string_view page_script_page_api();  // page_api.js, embedded at build time
 
 namespace {
 
-using fw::GObjectPtr;
-using Value = GObjectPtr<JSCValue>;
+using base::GRefPtr;
+using Value = base::GRefPtr<JSCValue>;
 
 struct Settings {
   std::string key;
@@ -34,7 +34,7 @@ WebKitScriptWorld* g_own_world = nullptr;  // where the document's origin is rea
 
 // What the extension keeps for one page, attached to its WebKitWebPage.
 struct PageState {
-  GObjectPtr<WebKitFrame> top_frame;
+  base::GRefPtr<WebKitFrame> top_frame;
   Value deliver;  // the page API's event delivery of the current window
   // The top frame's document, as the UI process is told of it: read at its first call (its origin is
   // settled only once the response's sandbox policy is applied, after the window object is made) and
@@ -56,14 +56,13 @@ PageState* state_of(WebKitWebPage* page) {
 }
 
 std::string owned_text(char* text) {
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+  auto owned = base::GCharPtr::adopt(text);
+  return owned ? owned.get() : "";
 }
 
 // A property of our own world's view of the frame's window or document; page scripts cannot reach it.
 std::string own_world_text(WebKitFrame* frame, const char* object, const char* property) {
-  auto context = GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, g_own_world));
+  auto context = base::GRefPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, g_own_world));
   auto global = Value::adopt(jsc_context_get_global_object(context.get()));
   auto holder = object ? Value::adopt(jsc_value_object_get_property(global.get(), object)) : global;
   auto value = Value::adopt(jsc_value_object_get_property(holder.get(), property));
@@ -95,11 +94,11 @@ void settle_with_text(JSCValue* settle, bool ok, const char* text) {
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
   JSCValue* settle = call->settle.get();
-  fw::GErrorPtr error;
-  auto answer = GObjectPtr<WebKitUserMessage>::adopt(
+  base::GErrorPtr error;
+  auto answer = base::GRefPtr<WebKitUserMessage>::adopt(
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, error.out()));
   if (!answer) {
-    std::string text = std::string("invoke: the call was not answered: ") + error.message();
+    std::string text = std::string("invoke: the call was not answered: ") + base::message_of(error);
     settle_with_text(settle, false, text.c_str());
     return;
   }
@@ -130,7 +129,7 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
 struct Body {
   bool bytes = false;
   std::string_view data;
-  fw::GCharPtr json;  // holds data when it is JSON text made here
+  base::GCharPtr json;  // holds data when it is JSON text made here
 };
 
 std::optional<Body> call_body(JSCContext* context, JSCValue* args, std::string& why) {
@@ -147,7 +146,7 @@ std::optional<Body> call_body(JSCContext* context, JSCValue* args, std::string& 
     body.data = data ? std::string_view(static_cast<const char*>(data), size) : std::string_view();
     return body;
   }
-  Body json{false, {}, fw::GCharPtr::adopt(jsc_value_to_json(args, 0))};
+  Body json{false, {}, base::GCharPtr::adopt(jsc_value_to_json(args, 0))};
   if (!json.json) {
     why = take_exception(context);
     return std::nullopt;
@@ -202,9 +201,9 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   if (!webkit_frame_is_main_frame(frame)) return;
   PageState* state = state_of(page);
   state->document_known = false;  // a new document, possibly in the same window object
-  if (state->top_frame.get() != frame) state->top_frame = GObjectPtr<WebKitFrame>::retain(frame);
+  if (state->top_frame.get() != frame) state->top_frame = base::GRefPtr<WebKitFrame>::retain(frame);
   if (!g_settings.define_global) return;
-  auto context = GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context(frame));
+  auto context = base::GRefPtr<JSCContext>::adopt(webkit_frame_get_js_context(frame));
   std::string_view source = fw::page_script_page_api();
   auto make_api = Value::adopt(jsc_context_evaluate_with_source_uri(
       context.get(), source.data(), static_cast<gssize>(source.size()), "fw-page-api.js", 1));

@@ -1,5 +1,5 @@
-// Lenient base64 decoding of the update chunks the page sends. Lenient on purpose, unlike the bridge's
-// strict decoder of raw byte bodies: the page's uploader has always had its chunks taken this way.
+// Lenient base64 decoding of the update chunks the page sends. Lenient on purpose: the page's uploader
+// has always had its chunks taken this way. (Raw byte bodies reach the bridge as bytes, not base64.)
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "commands/child_process.h"
 
+#include "base/glib_ptr.h"
 #include "base/os_error.h"
-#include "framework/gobject_ptr.h"
 
 #include <glib.h>
 
@@ -109,10 +109,10 @@ fw::Result<void> start_unparented(const ChildCommand& command) {
                                                   : G_SPAWN_CHILD_INHERITS_STDIN | G_SPAWN_STDOUT_TO_DEV_NULL |
                                                         G_SPAWN_STDERR_TO_DEV_NULL;
   if (searches_path(command)) flags |= G_SPAWN_SEARCH_PATH;
-  fw::GErrorPtr error;
+  base::GErrorPtr error;
   if (!g_spawn_async(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(flags), nullptr, nullptr, nullptr,
                      error.out())) {
-    return fw::err(error ? error.message() : "unable to start the program");
+    return fw::err(error ? base::message_of(error) : "unable to start the program");
   }
   return {};
 }

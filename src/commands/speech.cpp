@@ -32,33 +32,33 @@ fw::CommandResult tts_available() {
       cache.found = speech_backend().has_value();
       cache.probed = true;
     }
-    return fw::CommandResult::success(cache.found);
+    return fw::CommandResult(cache.found);
   } catch (const std::exception& e) {
-    return fw::CommandResult::failure(e.what());
+    return fw::err(e.what());
   }
 }
 
 fw::CommandResult tts_stop() {
   try {
     if (auto program = speech_backend()) cancel_speech(*program);
-    return fw::CommandResult::success(nullptr);
+    return fw::CommandResult(nullptr);
   } catch (const std::exception& e) {
-    return fw::CommandResult::failure(e.what());
+    return fw::err(e.what());
   }
 }
 
 fw::CommandResult tts_speak(const std::string& text, const std::optional<std::string>& lang, float rate) {
   try {
     auto program = speech_backend();
-    if (!program) return fw::CommandResult::failure("no tts backend");
+    if (!program) return fw::err("no tts backend");
     const std::string_view kept = first_scalars(text, kSpeechMaxScalars);
-    if (is_blank(kept)) return fw::CommandResult::success(nullptr);
+    if (is_blank(kept)) return fw::CommandResult(nullptr);
     cancel_speech(*program);
     auto started = start_detached({*program, speak_arguments(kept, lang, rate), Streams::OutputsToDevNull});
-    if (!started) return fw::CommandResult::failure(started.error());
-    return fw::CommandResult::success(nullptr);
+    if (!started) return fw::err(started.error());
+    return fw::CommandResult(nullptr);
   } catch (const std::exception& e) {
-    return fw::CommandResult::failure(e.what());
+    return fw::err(e.what());
   }
 }
 

@@ -18,8 +18,8 @@ namespace {
 constexpr std::chrono::milliseconds kExitDelay{900};
 
 fw::CommandResult path_result(const fw::Result<std::filesystem::path>& path) {
-  if (!path) return fw::CommandResult::failure(path.error());
-  return fw::CommandResult::success(display_path(path.value()));
+  if (!path) return fw::err(path.error());
+  return fw::CommandResult(display_path(path.value()));
 }
 
 }  // namespace
@@ -28,34 +28,34 @@ fw::CommandResult vesko_update_begin(UpdateSlot& slot, const std::string& filena
   try {
     return path_result(begin_update(slot, filename, total));
   } catch (const std::exception& e) {
-    return fw::CommandResult::failure(e.what());
+    return fw::err(e.what());
   }
 }
 
 fw::CommandResult vesko_update_chunk(fw::AppHandle& app, UpdateSlot& slot, const std::string& data) {
   try {
     auto progress = append_update_chunk(slot, data);
-    if (!progress) return fw::CommandResult::failure(progress.error());
+    if (!progress) return fw::err(progress.error());
     emit_update_progress(app, progress->written, progress->total, progress->percent);
-    return fw::CommandResult::success(progress->written);
+    return fw::CommandResult(progress->written);
   } catch (const std::exception& e) {
-    return fw::CommandResult::failure(e.what());
+    return fw::err(e.what());
   }
 }
 
 fw::CommandResult vesko_update_install(fw::AppHandle& app, UpdateSlot& slot) {
   try {
     auto started = install_update(slot, settings::kUpdateKeyFile);
-    if (!started) return fw::CommandResult::failure(started.error());
+    if (!started) return fw::err(started.error());
     try {
       std::thread(exit_after_installer_start, app).detach();
     } catch (const std::system_error&) {
       std::fprintf(stderr, "update: installer started, but the delayed exit could not be scheduled\n");
     }
     // The page is told the download's path; what runs is the checked copy of it.
-    return fw::CommandResult::success(display_path(started->download));
+    return fw::CommandResult(display_path(started->download));
   } catch (const std::exception& e) {
-    return fw::CommandResult::failure(e.what());
+    return fw::err(e.what());
   }
 }
 

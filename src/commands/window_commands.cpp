@@ -15,7 +15,8 @@ namespace {
 using fw::CommandResult;
 
 CommandResult done(const fw::Result<void>& result) {
-  return result ? CommandResult::success(nullptr) : CommandResult::failure(result.error());
+  if (!result) return fw::err(result.error());
+  return CommandResult(nullptr);
 }
 
 bool is_label_character(char c) {
@@ -65,9 +66,9 @@ CommandResult vesko_window_ctl(fw::WindowHandle& window, const std::string& op, 
     const double h = sized(height, kWindowCtlHeight);
     (void)window.set_fullscreen(false);
     (void)window.unmaximize();
-    if (auto resized = window.set_inner_size(w, h); !resized) return CommandResult::failure(resized.error());
+    if (auto resized = window.set_inner_size(w, h); !resized) return fw::err(resized.error());
     (void)window.center();
-    return CommandResult::success(nullptr);
+    return CommandResult(nullptr);
   }
   if (op == "close") return done(window.close());
   if (op == "front") {
@@ -78,7 +79,7 @@ CommandResult vesko_window_ctl(fw::WindowHandle& window, const std::string& op, 
   if (op == "frameless") return done(window.set_decorations(false));
   if (op == "maximize") return done(window.maximize());
   if (op == "fullscreen") return done(window.set_fullscreen(true));
-  return CommandResult::failure("vesko_window_ctl: unknown op");
+  return fw::err("vesko_window_ctl: unknown op");
 }
 
 CommandResult vesko_open_window(fw::AppHandle& app, const std::string& url, std::optional<double> width,
@@ -86,9 +87,9 @@ CommandResult vesko_open_window(fw::AppHandle& app, const std::string& url, std:
                                 const std::optional<std::string>& title) {
   const AddressCheck check = check_address(url);
   switch (check.outcome) {
-    case AddressCheck::Outcome::NoPanelAddress: return CommandResult::failure("vesko_open_window: no panel address");
-    case AddressCheck::Outcome::BadAddress: return CommandResult::failure("vesko_open_window: bad address");
-    case AddressCheck::Outcome::ForeignHost: return CommandResult::failure("vesko_open_window: foreign host refused");
+    case AddressCheck::Outcome::NoPanelAddress: return fw::err("vesko_open_window: no panel address");
+    case AddressCheck::Outcome::BadAddress: return fw::err("vesko_open_window: bad address");
+    case AddressCheck::Outcome::ForeignHost: return fw::err("vesko_open_window: foreign host refused");
     case AddressCheck::Outcome::Permitted: break;
   }
 
@@ -96,7 +97,7 @@ CommandResult vesko_open_window(fw::AppHandle& app, const std::string& url, std:
   if (auto existing = app.get_window(window_label)) {
     (void)existing->show();
     (void)existing->set_focus();
-    return CommandResult::success(nullptr);
+    return CommandResult(nullptr);
   }
 
   fw::WindowOptions options;
@@ -109,28 +110,28 @@ CommandResult vesko_open_window(fw::AppHandle& app, const std::string& url, std:
   options.init_scripts.push_back({opened_window_init_script(check.panel_serialized), true});
 
   auto built = app.build_window(std::move(options));
-  if (!built) return CommandResult::failure(built.error());
+  if (!built) return fw::err(built.error());
   (void)built->set_focus();
-  return CommandResult::success(nullptr);
+  return CommandResult(nullptr);
 }
 
 CommandResult vesko_open_app_window(const std::string& url) {
   const AddressCheck check = check_address(url);
   switch (check.outcome) {
-    case AddressCheck::Outcome::NoPanelAddress: return CommandResult::failure("vesko_open_app_window: no panel address");
-    case AddressCheck::Outcome::BadAddress: return CommandResult::failure("bad address");
-    case AddressCheck::Outcome::ForeignHost: return CommandResult::failure("foreign host refused");
+    case AddressCheck::Outcome::NoPanelAddress: return fw::err("vesko_open_app_window: no panel address");
+    case AddressCheck::Outcome::BadAddress: return fw::err("bad address");
+    case AddressCheck::Outcome::ForeignHost: return fw::err("foreign host refused");
     case AddressCheck::Outcome::Permitted: break;
   }
 
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return CommandResult::failure(error.message());
+  if (error) return fw::err(error.message());
 
   // Not our child: the new instance outlives this one and leaves no zombie behind.
   if (auto started = start_unparented({program.string(), {check.address_serialized}, Streams::Inherit}); !started)
-    return CommandResult::failure(started.error());
-  return CommandResult::success(nullptr);
+    return fw::err(started.error());
+  return CommandResult(nullptr);
 }
 
 }  // namespace shell

@@ -30,18 +30,18 @@ ForgetOutcome with_error_text(const std::optional<TaskOutcome>& outcome) {
 }
 
 fw::CommandResult answer(const ForgetOutcome& outcome) {
-  if (!outcome) return fw::CommandResult::failure(outcome.error());
-  return fw::CommandResult::success(*outcome);
+  if (!outcome) return fw::err(outcome.error());
+  return fw::CommandResult(*outcome);
 }
 
 void run_record_command(fw::Invoke& call, std::string_view key, RecordTask task, bool own_page_when_called) {
   auto argument = fw::take_text(call, key);
-  if (!argument) return call.resolver.resolve(fw::CommandResult::failure(argument.error()));
+  if (!argument) return call.resolver.resolve(fw::err(argument.error()));
   auto window = fw::take_window(call);
-  if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
+  if (!window) return call.resolver.resolve(fw::err(window.error()));
   if (!own_page_when_called || !is_own_page(window.value()))
-    return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
-  if (!shared_signin_enabled()) return call.resolver.resolve(fw::CommandResult::success(false));
+    return call.resolver.resolve(fw::err(kNotOwnPage));
+  if (!shared_signin_enabled()) return call.resolver.resolve(fw::CommandResult(false));
   std::filesystem::path dir = signin::shared_signin_dir();
   call.app.spawn_blocking<TaskOutcome>(
       [dir, text = std::move(argument.value()), task] {
@@ -94,9 +94,9 @@ void vesko_signin_forget(fw::Invoke call) {
 
 void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called) {
   auto window = fw::take_window(call);
-  if (!window) return call.resolver.resolve(fw::CommandResult::failure(window.error()));
+  if (!window) return call.resolver.resolve(fw::err(window.error()));
   if (!own_page_when_called || !is_own_page(window.value()))
-    return call.resolver.resolve(fw::CommandResult::failure(kNotOwnPage));
+    return call.resolver.resolve(fw::err(kNotOwnPage));
   fw::AppHandle app = call.app;
   forget_shared_record(app, [call, window = std::move(window.value())](ForgetOutcome forgotten) mutable {
     forget_here_locally(call, window, forgotten);
@@ -105,7 +105,7 @@ void vesko_signin_forget_here(fw::Invoke call, bool own_page_when_called) {
 
 fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
   fw::WindowHandle caller = window;
-  if (!is_own_page(caller)) return fw::CommandResult::failure(kNotOwnPage);
+  if (!is_own_page(caller)) return fw::err(kNotOwnPage);
   bool signed_in = false;
   if (shared_signin_enabled()) {
     auto store = signin::make_signin_store();
@@ -116,7 +116,7 @@ fw::CommandResult vesko_signin_state(const fw::WindowHandle& window) {
   }
   fw::Json state = fw::Json::object();
   state["signed_in"] = signed_in;
-  return fw::CommandResult::success(std::move(state));
+  return fw::CommandResult(std::move(state));
 }
 
 }  // namespace shell

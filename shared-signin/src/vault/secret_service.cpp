@@ -53,7 +53,7 @@ constexpr char kLockedText[] = "the Secret Service collection is locked";
 
 VaultError describe(const char* method, const GError* error) {
   if (error == nullptr) return VaultError{std::string("Secret Service ") + method + ": unknown error"};
-  CharsPtr remote(g_dbus_error_get_remote_error(error));
+  auto remote = base::GCharPtr::adopt(g_dbus_error_get_remote_error(error));
   if (remote) {
     const std::string_view name(remote.get());
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
@@ -62,7 +62,7 @@ VaultError describe(const char* method, const GError* error) {
   }
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
     return VaultError{std::string("Secret Service ") + method + ": no answer in time"};
-  ErrorPtr copy(g_error_copy(error));
+  auto copy = base::GErrorPtr::adopt(g_error_copy(error));
   g_dbus_error_strip_remote_error(copy.get());
   return VaultError{std::string("Secret Service ") + method + ": " + copy->message};
 }
@@ -77,7 +77,7 @@ struct PromptWait {
   bool completed = false;
   bool dismissed = false;
   bool service_gone = false;
-  VariantPtr result;
+  base::GRefPtr<GVariant> result;
 };
 
 void on_prompt_completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -88,7 +88,7 @@ void on_prompt_completed(GDBusConnection*, const gchar*, const gchar*, const gch
   GVariant* result = nullptr;
   g_variant_get(parameters, "(bv)", &dismissed, &result);
   wait->dismissed = dismissed;
-  wait->result.reset(result);
+  wait->result = base::GRefPtr<GVariant>::adopt(result);
   wait->completed = true;
 }
 
@@ -132,7 +132,7 @@ class SignalHandler {
 }  // namespace
 
 VaultEntry::VaultEntry(OpenKey, const VaultIdentity& id, VaultWait wait)
-    : context_(g_main_context_new()),
+    : context_(base::GRefPtr<GMainContext>::adopt(g_main_context_new())),
       attributes_{{"service", id.service}, {"username", id.user}, {"target", "default"}} {
   if (wait == VaultWait::Moment) deadline_ = std::chrono::steady_clock::now() + kMoment;
   g_main_context_push_thread_default(context_.get());
@@ -182,7 +182,7 @@ base::Result<void, VaultError> VaultEntry::open() {
                         g_variant_new("(su)", kSecretsName, 0u), "(u)");
     if (started) owner = call(kBusName, kBusPath, kBusName, "GetNameOwner", g_variant_new("(s)", kSecretsName), "(s)");
   }
-  const VariantPtr reply = TRY(std::move(owner));
+  const base::GRefPtr<GVariant> reply = TRY(std::move(owner));
   const gchar* unique_name = nullptr;
   g_variant_get(reply.get(), "(&s)", &unique_name);
   service_owner_ = unique_name;
@@ -193,18 +193,18 @@ base::Result<void, VaultError> VaultEntry::open() {
 // that finds no item and a delete spare the round trip.
 base::Result<void, VaultError> VaultEntry::open_session() {
   if (!session_path_.empty()) return {};
-  const VariantPtr session = TRY(call_service(kServicePath, kServiceInterface, "OpenSession",
+  const base::GRefPtr<GVariant> session = TRY(call_service(kServicePath, kServiceInterface, "OpenSession",
                                               g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)"));
   session_path_ = object_path_at(session.get(), 1);
   return {};
 }
 
-base::Result<VariantPtr, VaultError> VaultEntry::call(const std::string& destination, const char* path,
+base::Result<base::GRefPtr<GVariant>, VaultError> VaultEntry::call(const std::string& destination, const char* path,
                                                       const char* interface, const char* method,
                                                       GVariant* parameters, const char* reply_type) {
   const auto timeout = time_left();
   if (!timeout) {
-    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    base::sink_variant(parameters);  // a floating value is ours to drop
     return base::fail(VaultError{std::string("Secret Service ") + method + ": no answer in time"});
   }
   GError* raw_error = nullptr;
@@ -212,18 +212,18 @@ base::Result<VariantPtr, VaultError> VaultEntry::call(const std::string& destina
                                                 parameters, G_VARIANT_TYPE(reply_type),
                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(timeout->count()),
                                                 nullptr, &raw_error);
-  ErrorPtr error(raw_error);
+  auto error = base::GErrorPtr::adopt(raw_error);
   if (reply == nullptr) return base::fail(describe(method, error.get()));
-  return VariantPtr(reply);
+  return base::GRefPtr<GVariant>::adopt(reply);
 }
 
-base::Result<VariantPtr, VaultError> VaultEntry::call_service(const char* path, const char* interface,
+base::Result<base::GRefPtr<GVariant>, VaultError> VaultEntry::call_service(const char* path, const char* interface,
                                                               const char* method, GVariant* parameters,
                                                               const char* reply_type) {
   return call(service_owner_, path, interface, method, parameters, reply_type);
 }
 
-base::Result<VariantPtr, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
+base::Result<base::GRefPtr<GVariant>, VaultError> VaultEntry::run_prompt(const std::string& prompt_path) {
   PromptWait wait;
   GDBusConnection* connection = connection_.get();
   // Subscribed before the prompt is shown, so its answer cannot be missed; delivered in this thread's context.
@@ -253,7 +253,7 @@ bool VaultEntry::is_locked(const std::string& path, const char* interface) {
   if (!locked) return false;
   GVariant* boxed = nullptr;
   g_variant_get(locked->get(), "(v)", &boxed);
-  VariantPtr value(boxed);
+  auto value = base::GRefPtr<GVariant>::adopt(boxed);
   return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
 }
 
@@ -266,7 +266,7 @@ base::Result<std::string, VaultError> VaultEntry::default_collection() {
   // gnome-keyring 42.1 answers "no collection" for a moment after another client stored an item (while it
   // reads the keyring file again), so that answer is taken only when it stands a little later too.
   for (int asked = 0;; ++asked) {
-    const VariantPtr alias =
+    const base::GRefPtr<GVariant> alias =
         TRY(call_service(kServicePath, kServiceInterface, "ReadAlias", g_variant_new("(s)", "default"), "(o)"));
     std::string path = object_path_at(alias.get(), 0);
     if (path != kNoObject || asked == 2) return path;
@@ -284,14 +284,14 @@ base::Result<void, VaultError> VaultEntry::unlock_collection() {
   if (!is_locked(collection, kCollectionInterface)) return {};
 
   const gchar* objects[] = {collection.c_str()};
-  const VariantPtr unlocked = TRY(call_service(kServicePath, kServiceInterface, "Unlock",
+  const base::GRefPtr<GVariant> unlocked = TRY(call_service(kServicePath, kServiceInterface, "Unlock",
                                                g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)"));
   const std::string prompt = object_path_at(unlocked.get(), 1);
   if (prompt != kNoObject) {
     TRY(run_prompt(prompt));
     return {};
   }
-  VariantPtr list(g_variant_get_child_value(unlocked.get(), 0));
+  auto list = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(unlocked.get(), 0));
   for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
     if (object_path_at(list.get(), i) == collection) return {};
   }
@@ -304,9 +304,9 @@ base::Result<VaultEntry::Lookup, VaultError> VaultEntry::find_item() {
   if (lookup.collection == kNoObject) return Lookup{};
   TRY(refuse_if_locked(lookup.collection, kCollectionInterface));
 
-  const VariantPtr found = TRY(call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
+  const base::GRefPtr<GVariant> found = TRY(call_service(lookup.collection.c_str(), kCollectionInterface, "SearchItems",
                                             g_variant_new("(@a{ss})", attributes_dict()), "(ao)"));
-  VariantPtr items(g_variant_get_child_value(found.get(), 0));
+  auto items = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(found.get(), 0));
   const gsize count = g_variant_n_children(items.get());
   if (count > 1) return base::fail(VaultError{"several Secret Service items match the sign-in entry"});
   if (count == 1) {
@@ -336,10 +336,10 @@ SecretText VaultEntry::get_secret() {
   if (!lookup.item) return std::optional<std::string>();
   TRY(open_session());
 
-  const VariantPtr reply = TRY(call_service(lookup.item->c_str(), kItemInterface, "GetSecret",
+  const base::GRefPtr<GVariant> reply = TRY(call_service(lookup.item->c_str(), kItemInterface, "GetSecret",
                                             g_variant_new("(o)", session_path_.c_str()), "((oayays))"));
-  VariantPtr secret(g_variant_get_child_value(reply.get(), 0));
-  VariantPtr value(g_variant_get_child_value(secret.get(), 2));
+  auto secret = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(reply.get(), 0));
+  auto value = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(secret.get(), 2));
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value.get(), &size, 1));
   std::string text(bytes != nullptr ? bytes : "", size);
@@ -364,7 +364,7 @@ base::Result<void, VaultError> VaultEntry::set_secret(std::string_view text) {
   g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(kItemLabel));
   g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", attributes_dict());
   // Never replace: an item that matched nothing above is no item of ours to overwrite.
-  const VariantPtr created = TRY(call_service(collection.c_str(), kCollectionInterface, "CreateItem",
+  const base::GRefPtr<GVariant> created = TRY(call_service(collection.c_str(), kCollectionInterface, "CreateItem",
                                               g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties),
                                                             secret_struct(text), FALSE),
                                               "(oo)"));
@@ -378,7 +378,7 @@ base::Result<void, VaultError> VaultEntry::delete_item() {
   const Lookup lookup = TRY(find_item());
   if (!lookup.item) return {};
 
-  const VariantPtr deleted = TRY(call_service(lookup.item->c_str(), kItemInterface, "Delete", nullptr, "(o)"));
+  const base::GRefPtr<GVariant> deleted = TRY(call_service(lookup.item->c_str(), kItemInterface, "Delete", nullptr, "(o)"));
   if (object_path_at(deleted.get(), 0) != kNoObject) return base::fail(VaultError{kLockedText});
   return {};
 }

@@ -8,9 +8,11 @@
 // no other thread's call.
 #pragma once
 
+#include "base/glib_ptr.h"
 #include "base/result.h"
 #include "record.h"
-#include "vault/glib_ptr.h"
+
+#include <gio/gio.h>
 
 #include <chrono>
 #include <memory>
@@ -58,16 +60,16 @@ class VaultEntry {
 
   base::Result<void, VaultError> open();
   base::Result<void, VaultError> open_session();
-  base::Result<VariantPtr, VaultError> call(const std::string& destination, const char* path, const char* interface,
+  base::Result<base::GRefPtr<GVariant>, VaultError> call(const std::string& destination, const char* path, const char* interface,
                                             const char* method, GVariant* parameters, const char* reply_type);
-  base::Result<VariantPtr, VaultError> call_service(const char* path, const char* interface, const char* method,
+  base::Result<base::GRefPtr<GVariant>, VaultError> call_service(const char* path, const char* interface, const char* method,
                                                     GVariant* parameters, const char* reply_type);
   base::Result<Lookup, VaultError> find_item();
   base::Result<std::string, VaultError> default_collection();
   // A service that does not report the property is taken as unlocked; a locked object fails the next call.
   bool is_locked(const std::string& path, const char* interface);
   base::Result<void, VaultError> refuse_if_locked(const std::string& path, const char* interface);
-  base::Result<VariantPtr, VaultError> run_prompt(const std::string& prompt_path);
+  base::Result<base::GRefPtr<GVariant>, VaultError> run_prompt(const std::string& prompt_path);
   // The entry's three attributes as a floating a{ss}.
   GVariant* attributes_dict() const;
   GVariant* secret_struct(std::string_view text) const;
@@ -75,9 +77,9 @@ class VaultEntry {
   std::optional<std::chrono::milliseconds> time_left() const;
 
   std::optional<std::chrono::steady_clock::time_point> deadline_;
-  MainContextPtr context_;
+  base::GRefPtr<GMainContext> context_;
   std::vector<std::pair<std::string, std::string>> attributes_;
-  GObjectPtr<GDBusConnection> connection_;
+  base::GRefPtr<GDBusConnection> connection_;
   std::string service_owner_;  // the unique bus name of the Secret Service
   std::string session_path_;
 };

@@ -34,18 +34,18 @@ std::optional<std::string> session_bus_address() {
   const std::string socket_path = std::string(runtime) + "/bus";
   struct stat st {};
   if (::stat(socket_path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
-  CharsPtr escaped(g_dbus_address_escape_value(socket_path.c_str()));
+  auto escaped = base::GCharPtr::adopt(g_dbus_address_escape_value(socket_path.c_str()));
   return std::string("unix:path=") + escaped.get();
 }
 
-base::Result<GObjectPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout) {
+base::Result<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout) {
   const auto address = session_bus_address();
   if (!address) return base::fail(std::string("no D-Bus session bus"));
 
   GMainContext* context = g_main_context_get_thread_default();
   if (context == nullptr) context = g_main_context_default();
-  auto cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-  SourcePtr timer(g_timeout_source_new(static_cast<guint>(timeout.count())));
+  auto cancellable = base::GRefPtr<GCancellable>::adopt(g_cancellable_new());
+  auto timer = base::GUniquePtr<GSource>::adopt(g_timeout_source_new(static_cast<guint>(timeout.count())));
   g_source_set_callback(timer.get(), on_connect_timeout, cancellable.get(), nullptr);
   g_source_attach(timer.get(), context);
 
@@ -60,13 +60,13 @@ base::Result<GObjectPtr<GDBusConnection>, std::string> connect_session_bus(std::
   timer.reset();
 
   if (wait.connection == nullptr) {
-    ErrorPtr error(wait.error);
+    auto error = base::GErrorPtr::adopt(wait.error);
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
       return base::fail(std::string("the D-Bus session bus did not answer in time"));
     return base::fail(std::string("cannot connect to the D-Bus session bus: ") +
                       (error ? error->message : "unknown error"));
   }
-  auto connection = GObjectPtr<GDBusConnection>::adopt(wait.connection);
+  auto connection = base::GRefPtr<GDBusConnection>::adopt(wait.connection);
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   return connection;
 }

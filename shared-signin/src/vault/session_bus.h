@@ -1,8 +1,10 @@
 // A private connection to the D-Bus session bus, made only when the session has a bus.
 #pragma once
 
+#include "base/glib_ptr.h"
 #include "base/result.h"
-#include "vault/glib_ptr.h"
+
+#include <gio/gio.h>
 
 #include <chrono>
 #include <optional>
@@ -16,6 +18,6 @@ std::optional<std::string> session_bus_address();
 
 // Connects and registers with the bus within the time-out. The connection's signals are delivered in the
 // calling thread's default main context, which the caller iterates. The error is a display text.
-base::Result<GObjectPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout);
+base::Result<base::GRefPtr<GDBusConnection>, std::string> connect_session_bus(std::chrono::milliseconds timeout);
 
 }  // namespace signin::vault

@@ -39,12 +39,10 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
 
 std::string test_script(const std::string& name) {
   const std::string path = std::string(BRIDGE_TEST_SOURCE_DIR) + "/" + name;
-  gchar* text = nullptr;
+  base::GCharPtr text;
   gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) throw std::runtime_error("cannot read " + path);
-  std::string out(text, length);
-  g_free(text);
-  return out;
+  if (!g_file_get_contents(path.c_str(), text.out(), &length, nullptr)) throw std::runtime_error("cannot read " + path);
+  return std::string(text.get(), length);
 }
 
 TestWorld& TestWorld::get() {
@@ -53,15 +51,15 @@ TestWorld& TestWorld::get() {
 }
 
 TestWorld::TestWorld() {
-  auto data = fw::GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+  auto data = base::GRefPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(server_.proxy_uri().c_str(), nullptr);
   webkit_website_data_manager_set_network_proxy_settings(data.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   webkit_network_proxy_settings_free(proxy);
-  context_ = fw::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  context_ = base::GRefPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
 }
 
 BridgeView::BridgeView(ViewOptions options) {
-  auto manager = fw::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto manager = base::GRefPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   std::string fake = replace_once(test_script("fake_page_api.js"), "@CONFIG@", options.fake_api.dump());
   add_user_script(manager.get(), fake, options.all_frames);
   const std::string init = init_script_text(options);
@@ -69,7 +67,7 @@ BridgeView::BridgeView(ViewOptions options) {
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", TestWorld::get().context(),
                                             "user-content-manager", manager.get(), nullptr));
-  view_ = fw::GObjectPtr<WebKitWebView>::retain(view);
+  view_ = base::GRefPtr<WebKitWebView>::retain(view);
   window_ = gtk_offscreen_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
@@ -127,16 +125,14 @@ Json BridgeView::run(const std::string& body) {
       view_.get(), function_body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
-        fw::GErrorPtr error;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out());
+        base::GErrorPtr error;
+        auto value = base::GRefPtr<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
         if (value) {
-          char* text = jsc_value_to_string(value);
-          out->json = text ? text : "null";
-          g_free(text);
-          g_object_unref(value);
+          auto text = base::GCharPtr::adopt(jsc_value_to_string(value.get()));
+          out->json = text ? text.get() : "null";
         } else {
-          out->error = error.message();
+          out->error = base::message_of(error);
         }
         out->done = true;
       },

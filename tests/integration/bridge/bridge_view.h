@@ -3,7 +3,8 @@
 // windows do. Pages come from the PageServer, reached as the web view's HTTP proxy.
 #pragma once
 
-#include "framework/gobject_ptr.h"
+#include "base/glib_ptr.h"
+#include "framework/signal_connection.h"
 #include "page_server.h"
 
 #include <gtk/gtk.h>
@@ -50,7 +51,7 @@ class TestWorld {
  private:
   TestWorld();
   PageServer server_;
-  fw::GObjectPtr<WebKitWebContext> context_;
+  base::GRefPtr<WebKitWebContext> context_;
 };
 
 class BridgeView {
@@ -84,7 +85,7 @@ class BridgeView {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
 
   GtkWidget* window_ = nullptr;
-  fw::GObjectPtr<WebKitWebView> view_;
+  base::GRefPtr<WebKitWebView> view_;
   std::string loading_uri_;
   bool load_finished_ = false;
   bool refuse_page_navigations_ = false;

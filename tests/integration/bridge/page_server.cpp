@@ -41,11 +41,11 @@ bool has_query_flag(const char* query, std::string_view flag) {
 
 }  // namespace
 
-PageServer::PageServer() : server_(fw::GObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr))) {
+PageServer::PageServer() : server_(base::GRefPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr))) {
   soup_server_add_handler(server_.get(), nullptr, &PageServer::on_request, this, nullptr);
-  fw::GErrorPtr error;
+  base::GErrorPtr error;
   if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, error.out())) {
-    throw std::runtime_error(std::string("page server: ") + error.message());
+    throw std::runtime_error(std::string("page server: ") + base::message_of(error));
   }
   GSList* uris = soup_server_get_uris(server_.get());
   if (!uris) throw std::runtime_error("page server: no address");

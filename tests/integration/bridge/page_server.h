@@ -3,7 +3,7 @@
 // thread's default main context; it serves only while that context is iterated.
 #pragma once
 
-#include "framework/gobject_ptr.h"
+#include "base/glib_ptr.h"
 
 #include <libsoup/soup.h>
 
@@ -34,7 +34,7 @@ class PageServer {
   static void on_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self);
   void serve(SoupServerMessage* msg);
 
-  fw::GObjectPtr<SoupServer> server_;
+  base::GRefPtr<SoupServer> server_;
   std::string proxy_uri_;
   std::vector<PageRequest> requests_;
 };

@@ -1,6 +1,8 @@
 #include "secret_service_probe.h"
 
-#include "vault/glib_ptr.h"
+#include "base/glib_ptr.h"
+
+#include <gio/gio.h>
 
 #include <sys/wait.h>
 
@@ -11,9 +13,7 @@
 namespace signin_test {
 namespace {
 
-using signin::vault::ErrorPtr;
-using signin::vault::GObjectPtr;
-using signin::vault::VariantPtr;
+using VariantPtr = base::GRefPtr<GVariant>;
 
 constexpr char kName[] = "org.freedesktop.secrets";
 constexpr char kServicePath[] = "/org/freedesktop/secrets";
@@ -31,16 +31,16 @@ GVariant* attributes_variant(const Attributes& attributes) {
 }  // namespace
 
 struct SecretServiceProbe::Impl {
-  GObjectPtr<GDBusConnection> connection;
+  base::GRefPtr<GDBusConnection> connection;
   std::string session;
 
   VariantPtr call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
                   const char* reply_type) {
     GError* raw = nullptr;
-    VariantPtr reply(g_dbus_connection_call_sync(connection.get(), kName, path.c_str(), interface, method, parameters,
+    auto reply = base::GRefPtr<GVariant>::adopt(g_dbus_connection_call_sync(connection.get(), kName, path.c_str(), interface, method, parameters,
                                                  G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000,
                                                  nullptr, &raw));
-    ErrorPtr error(raw);
+    auto error = base::GErrorPtr::adopt(raw);
     if (!reply) throw std::runtime_error(std::string(method) + ": " + (error ? error->message : "unknown"));
     return reply;
   }
@@ -56,7 +56,7 @@ struct SecretServiceProbe::Impl {
     auto reply = call(path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name), "(v)");
     GVariant* value = nullptr;
     g_variant_get(reply.get(), "(v)", &value);
-    return VariantPtr(value);
+    return base::GRefPtr<GVariant>::adopt(value);
   }
 };
 
@@ -64,12 +64,12 @@ SecretServiceProbe::SecretServiceProbe() : impl_(std::make_unique<Impl>()) {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address == nullptr) throw std::runtime_error("no session bus for the probe");
   GError* raw = nullptr;
-  impl_->connection = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
+  impl_->connection = base::GRefPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &raw));
-  ErrorPtr error(raw);
+  auto error = base::GErrorPtr::adopt(raw);
   if (!impl_->connection) throw std::runtime_error("no session bus for the probe");
   auto reply = impl_->call(kServicePath, kService, "OpenSession",
                            g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
@@ -85,7 +85,7 @@ SecretServiceProbe::~SecretServiceProbe() {
 std::vector<ItemView> SecretServiceProbe::items_with(const Attributes& attributes) {
   auto reply = impl_->call(impl_->default_collection(), kCollection, "SearchItems",
                            g_variant_new("(@a{ss})", attributes_variant(attributes)), "(ao)");
-  VariantPtr paths(g_variant_get_child_value(reply.get(), 0));
+  auto paths = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(reply.get(), 0));
   std::vector<ItemView> items;
   for (gsize i = 0; i < g_variant_n_children(paths.get()); ++i) {
     ItemView item;
@@ -100,8 +100,8 @@ std::vector<ItemView> SecretServiceProbe::items_with(const Attributes& attribute
       item.attributes[k] = v;
     }
     auto secret = impl_->call(path, kItem, "GetSecret", g_variant_new("(o)", impl_->session.c_str()), "((oayays))");
-    VariantPtr inner(g_variant_get_child_value(secret.get(), 0));
-    VariantPtr value(g_variant_get_child_value(inner.get(), 2));
+    auto inner = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(secret.get(), 0));
+    auto value = base::GRefPtr<GVariant>::adopt(g_variant_get_child_value(inner.get(), 2));
     gsize n = 0;
     const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(value.get(), &n, 1));
     item.secret.assign(bytes ? bytes : "", n);

@@ -15,25 +15,10 @@
 #include <set>
 #include <string>
 
+#include "base/glib_ptr.h"
 #include "url/url.h"
 
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFreeDeleter {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using GErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // Known differences, reported but not counted as disagreements:
 // - WebKit keeps "C|" in "file://localhost/C|/x" but writes "file:///C|/x" back as "file:///C:/x";
@@ -67,12 +52,13 @@ struct Run {
 void on_javascript_finished(GObject* source, GAsyncResult* result, gpointer data) {
   auto* run = static_cast<Run*>(data);
   GError* raw_error = nullptr;
-  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
-  GErrorPtr error(raw_error);
+  auto value =
+      base::GRefPtr<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+  auto error = base::GErrorPtr::adopt(raw_error);
   if (error) {
     run->error = error->message;
   } else if (value && jsc_value_is_string(value.get())) {
-    GCharPtr text(jsc_value_to_string(value.get()));
+    auto text = base::GCharPtr::adopt(jsc_value_to_string(value.get()));
     run->answer = text.get();
   } else {
     run->error = "the script gave no string";
@@ -125,7 +111,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
 
-  std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
+  auto loop = base::GRefPtr<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
   Run run;
   run.loop = loop.get();
   run.script = "const INPUTS = " + corpus.dump() + ";\n" + kScript;

@@ -1,5 +1,6 @@
 #include "config/access_grant.h"
 #include "dispatcher.h"
+#include "framework/command_key.h"
 #include "test_settings.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ const std::vector<std::string>& app_commands() {
 }
 
 const AccessGrant& grant() {
-  static const AccessGrant g = config::build_access_grant(config::build_permission_manifests(app_commands()), app_commands());
+  static const AccessGrant g = config::build_access_grant(config::build_permission_manifests(app_commands()), app_commands(),
+                                                     &fw::core_command_key);
   return g;
 }
 
@@ -33,7 +35,7 @@ CallerOrigin local() { return CallerOrigin{true, "", "", std::nullopt}; }
 TEST(AccessGrant, HasTheTwentyAppCommandsAndTheNinetyTwoCoreDefaults) {
   std::set<std::string> expected(app_commands().begin(), app_commands().end());
   for (const auto& group : config::core_groups()) {
-    for (const auto& command : group.defaults) expected.insert(config::core_command_key(group.name, command));
+    for (const auto& command : group.defaults) expected.insert(fw::core_command_key(group.name, command));
   }
   ASSERT_EQ(expected.size(), 112u);
   std::set<std::string> keys;
@@ -135,7 +137,8 @@ TEST(AccessGrant, MatchingGivesTheGrantsOfTheCallersContext) {
 }
 
 TEST(AccessGrant, DeniedKeyIsRefusedEvenWhenAllowed) {
-  AccessGrant g = config::build_access_grant(config::build_permission_manifests(app_commands()), app_commands());
+  AccessGrant g = config::build_access_grant(config::build_permission_manifests(app_commands()), app_commands(),
+                                                     &fw::core_command_key);
   g.denied.emplace("vesko_app_ready", g.allowed.at("vesko_app_ready"));
   EXPECT_FALSE(g.admits("vesko_app_ready", "main", "main", local()));
   EXPECT_TRUE(g.admits("vesko_gate_open", "main", "main", local()));

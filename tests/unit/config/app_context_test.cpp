@@ -1,3 +1,4 @@
+#include "app_description.h"
 #include "config/app_context.h"
 #include "dispatcher.h"
 
@@ -10,7 +11,7 @@ using config::SemVer;
 namespace {
 
 const config::AppContext& context() {
-  static const config::AppContext c = config::build_app_context(config::compiled_assets(), shell::permitted_command_names());
+  static const config::AppContext c = shell::build_shell_context();
   return c;
 }
 

@@ -9,10 +9,13 @@
 #include "framework/caller_origin.h"
 #include "framework/invoke_key.h"
 #include "framework/listener_registry.h"
+#include "framework/main_thread.h"
 #include "framework/path_helpers.h"
 #include "test_app_context.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -311,14 +314,14 @@ TEST(CallArguments, NestingCountTable) {
 }
 
 TEST(CallArguments, AnswersAndEvents) {
-  EXPECT_EQ(fw::answer_text(fw::CommandResult::success(Json{{"a", 1}})), R"({"a":1})");
-  EXPECT_EQ(fw::answer_text(fw::CommandResult::success(nullptr)), "null");
-  EXPECT_EQ(fw::answer_text(fw::CommandResult::failure("Command \"x\" not found")), "Command \"x\" not found");
+  EXPECT_EQ(fw::answer_text(fw::CommandResult(Json{{"a", 1}})), R"({"a":1})");
+  EXPECT_EQ(fw::answer_text(fw::CommandResult(nullptr)), "null");
+  EXPECT_EQ(fw::answer_text(fw::err("Command \"x\" not found")), "Command \"x\" not found");
   // Text that is not UTF-8 does not break the answer.
-  std::string broken = fw::answer_text(fw::CommandResult::failure(std::string("bad \xff name")));
+  std::string broken = fw::answer_text(fw::err(std::string("bad \xff name")));
   EXPECT_TRUE(g_utf8_validate(broken.c_str(), -1, nullptr));
   EXPECT_EQ(broken.substr(0, 4), "bad ");
-  EXPECT_TRUE(Json::parse(fw::answer_text(fw::CommandResult::success(std::string("x\xff")))).is_string());
+  EXPECT_TRUE(Json::parse(fw::answer_text(fw::CommandResult(std::string("x\xff")))).is_string());
   EXPECT_EQ(fw::encode_event("vesko://update-progress", Json{{"received", 5}}, {1, 4}),
             R"({"event":"vesko://update-progress","payload":{"received":5},"handlers":[1,4]})");
 }
@@ -361,7 +364,7 @@ TEST(CallerOrigin, FromTheDocumentTable) {
   auto exists = [](std::string_view key) { return key == "/index.html"; };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.origin) + " " + c.address);
-    auto o = fw::page_origin_of(c.origin, c.address, exists);
+    auto o = fw::page_origin_of(c.origin, c.address, {"vesko-asset", "localhost"}, exists);
     EXPECT_EQ(o.kind, c.kind);
     EXPECT_EQ(o.scheme, c.scheme);
     EXPECT_EQ(o.host, c.host);
@@ -415,6 +418,21 @@ TEST_F(Refusal, TheCachedOriginFollowsTheDocument) {
   EXPECT_EQ(refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"), std::nullopt);
   EXPECT_EQ(refuse(w, "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/"), std::nullopt);
   EXPECT_TRUE(refuse(w, "tts_speak", "vesko-asset://localhost", "vesko-asset://localhost/gone"));
+}
+
+// The bridge's checks run where the page's calls arrive, on the main thread; elsewhere the process stops.
+TEST_F(Refusal, OnlyOnTheMainThread) {
+#if defined(NDEBUG) && !defined(FW_TEST_BUILD)
+  GTEST_SKIP() << "main thread checks are compiled out of release builds";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fw::record_main_thread();
+  fw::WindowState w;
+  w.label = "main";
+  EXPECT_EQ(refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"), std::nullopt);
+  EXPECT_DEATH(std::thread([&] { (void)refuse(w, "tts_speak", "https://app.vesko.test", "https://app.vesko.test/a"); })
+                   .join(),
+               "caller_origin runs on the main thread only");
 }
 
 // ---- listener registry --------------------------------------------------------------------------

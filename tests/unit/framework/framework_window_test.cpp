@@ -31,31 +31,31 @@ std::atomic<int> g_handler_calls{0};
 bool test_handler(fw::Invoke& call) {
   ++g_handler_calls;
   if (call.cmd == "tts_available") {
-    call.resolver.resolve(fw::CommandResult::success(true));
+    call.resolver.resolve(fw::CommandResult(true));
     return true;
   }
   if (call.cmd == "tts_speak") {  // echo, with a required text
     auto text = fw::take_text(call, "text");
     if (!text) {
-      call.resolver.resolve(fw::CommandResult::failure(text.error()));
+      call.resolver.resolve(fw::err(text.error()));
       return true;
     }
     auto window = fw::take_window(call);
-    call.resolver.resolve(fw::CommandResult::success(
+    call.resolver.resolve(fw::CommandResult(
         Json{{"text", *text}, {"window", window ? window->label() : ""}, {"args", std::get<Json>(call.payload)}}));
     return true;
   }
   if (call.cmd == "vesko_update_begin") {  // an unsigned integer
     auto total = fw::take_opt_u64(call, "total");
-    call.resolver.resolve(total ? fw::CommandResult::success(total->has_value() ? Json(**total) : Json(nullptr))
-                                : fw::CommandResult::failure(total.error()));
+    call.resolver.resolve(total ? fw::CommandResult(total->has_value() ? Json(**total) : Json(nullptr))
+                                : fw::CommandResult(fw::err(total.error())));
     return true;
   }
   if (call.cmd == "vesko_signin_mint") {  // answered later from the task pool
     auto app = call.app;
     app.spawn([call = std::move(call)]() mutable {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      call.resolver.resolve(fw::CommandResult::success("from a task"));
+      call.resolver.resolve(fw::CommandResult("from a task"));
     });
     return true;
   }

@@ -2,6 +2,7 @@
 // turned by hand instead of App::run, page scripts are run and awaited through the web view.
 #pragma once
 
+#include "base/glib_ptr.h"
 #include "config/app_context.h"
 #include "framework/app.h"
 #include "framework/app_state.h"
@@ -56,16 +57,14 @@ inline fw::Json run_js(const fw::WindowHandle& w, const std::string& body, const
       webview_of(w), wrapped.c_str(), -1, nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         auto* o = static_cast<Out*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        base::GErrorPtr error;
+        auto v = base::GRefPtr<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, error.out()));
         if (v) {
-          char* text = jsc_value_to_string(v);
-          o->value = fw::Json::parse(text, nullptr, false);
-          g_free(text);
-          g_object_unref(v);
+          auto text = base::GCharPtr::adopt(jsc_value_to_string(v.get()));
+          o->value = fw::Json::parse(text.get(), nullptr, false);
         } else {
           o->value = fw::Json{{"__failed", error ? error->message : "no result"}};
-          if (error) g_error_free(error);
         }
         o->done = true;
       },

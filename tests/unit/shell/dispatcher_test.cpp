@@ -81,7 +81,7 @@ TEST(DispatchAppCommand, DeclinedCallsAreLeftUnanswered) {
 
 struct Answer {
   int count = 0;
-  fw::CommandResult result;
+  fw::CommandResult result = fw::Json(nullptr);
 };
 
 // Runs an inline command through the dispatcher and gives its one answer.
@@ -100,21 +100,21 @@ TEST(DispatchAppCommand, InlineArgumentErrorsComeBeforeTheBody) {
   // The address check would refuse these with its own text; the argument error wins.
   const Answer missing = dispatch_inline("vesko_open_app_window", fw::Json::object());
   EXPECT_EQ(missing.count, 1);
-  EXPECT_FALSE(missing.result.ok);
-  EXPECT_NE(missing.result.error.find("missing required key url"), std::string::npos) << missing.result.error;
+  EXPECT_FALSE(missing.result.ok());
+  EXPECT_NE(missing.result.error().find("missing required key url"), std::string::npos) << missing.result.error();
 
   const Answer wrong_type = dispatch_inline("vesko_open_app_window", fw::Json{{"url", 5}});
   EXPECT_EQ(wrong_type.count, 1);
-  EXPECT_FALSE(wrong_type.result.ok);
-  EXPECT_TRUE(wrong_type.result.error.starts_with("invalid args `url` for command `vesko_open_app_window`: "))
-      << wrong_type.result.error;
+  EXPECT_FALSE(wrong_type.result.ok());
+  EXPECT_TRUE(wrong_type.result.error().starts_with("invalid args `url` for command `vesko_open_app_window`: "))
+      << wrong_type.result.error();
 }
 
 TEST(DispatchAppCommand, InlineBodyAnswersBeforeReturning) {
   const Answer refused = dispatch_inline("vesko_open_app_window", fw::Json{{"url", "https://evil.test/"}});
   EXPECT_EQ(refused.count, 1);
-  EXPECT_FALSE(refused.result.ok);
-  EXPECT_EQ(refused.result.error, "foreign host refused");
+  EXPECT_FALSE(refused.result.ok());
+  EXPECT_EQ(refused.result.error(), "foreign host refused");
 }
 
 TEST(DispatchAppCommand, WindowCommandsNeedACallingWindow) {
@@ -122,8 +122,8 @@ TEST(DispatchAppCommand, WindowCommandsNeedACallingWindow) {
     SCOPED_TRACE(name);
     const Answer answer = dispatch_inline(name, fw::Json::object());
     EXPECT_EQ(answer.count, 1);
-    EXPECT_FALSE(answer.result.ok);
-    EXPECT_FALSE(answer.result.error.empty());
+    EXPECT_FALSE(answer.result.ok());
+    EXPECT_FALSE(answer.result.error().empty());
   }
 }
 

@@ -112,8 +112,8 @@ TEST_F(SpeechCommandsTest, SpeakCancelsThenSpeaks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto result = tts_speak(c.text, c.lang, c.rate);
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_TRUE(result.value.is_null());
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(result->is_null());
     expected_runs += 2;
     auto all = runs(expected_runs);
     ASSERT_EQ(all.size(), expected_runs);
@@ -123,7 +123,7 @@ TEST_F(SpeechCommandsTest, SpeakCancelsThenSpeaks) {
 }
 
 TEST_F(SpeechCommandsTest, StreamsOfTheCancelAndTheSpeech) {
-  ASSERT_TRUE(tts_speak("hello", std::nullopt, 1.0f).ok);
+  ASSERT_TRUE(tts_speak("hello", std::nullopt, 1.0f).ok());
   auto all = wait_for_runs(log, 2);
   ASSERT_EQ(all.size(), 2u);
   const RecordedRun& cancel = all[0];
@@ -137,13 +137,13 @@ TEST_F(SpeechCommandsTest, StreamsOfTheCancelAndTheSpeech) {
 }
 
 TEST_F(SpeechCommandsTest, LongTextIsCut) {
-  ASSERT_TRUE(tts_speak(std::string(1000, 'a'), std::nullopt, 1.0f).ok);
+  ASSERT_TRUE(tts_speak(std::string(1000, 'a'), std::nullopt, 1.0f).ok());
   auto all = runs(2);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].back(), std::string(400, 'a'));
   std::string persian;
   for (int i = 0; i < 400; ++i) persian += "\xd9\x81";
-  ASSERT_TRUE(tts_speak(persian, "fa", 1.0f).ok);
+  ASSERT_TRUE(tts_speak(persian, "fa", 1.0f).ok());
   all = runs(4);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[3].back(), persian);
@@ -152,11 +152,11 @@ TEST_F(SpeechCommandsTest, LongTextIsCut) {
 TEST_F(SpeechCommandsTest, BlankTextRunsNothing) {
   for (const char* blank : {"", "   \n \r\n\t", "\xe3\x80\x80"}) {
     auto result = tts_speak(blank, "fa", 1.0f);
-    ASSERT_TRUE(result.ok);
-    EXPECT_TRUE(result.value.is_null());
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result->is_null());
   }
   // Blank after the cut: 400 spaces, then words.
-  ASSERT_TRUE(tts_speak(std::string(400, ' ') + "words", std::nullopt, 1.0f).ok);
+  ASSERT_TRUE(tts_speak(std::string(400, ' ') + "words", std::nullopt, 1.0f).ok());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(log));
 }
@@ -164,30 +164,30 @@ TEST_F(SpeechCommandsTest, BlankTextRunsNothing) {
 TEST_F(SpeechCommandsTest, WithoutBackend) {
   fs::remove(bin / "spd-say");
   auto speak = tts_speak("hello", std::nullopt, 1.0f);
-  ASSERT_FALSE(speak.ok);
-  EXPECT_EQ(speak.error, "no tts backend");
+  ASSERT_FALSE(speak.ok());
+  EXPECT_EQ(speak.error(), "no tts backend");
   auto stop = tts_stop();
-  ASSERT_TRUE(stop.ok);
-  EXPECT_TRUE(stop.value.is_null());
+  ASSERT_TRUE(stop.ok());
+  EXPECT_TRUE(stop->is_null());
   auto available = tts_available();
-  ASSERT_TRUE(available.ok);
-  EXPECT_EQ(available.value, false);
+  ASSERT_TRUE(available.ok());
+  EXPECT_EQ(*available, false);
 }
 
 TEST_F(SpeechCommandsTest, WithoutWhichThereIsNoBackend) {
   fs::remove(bin / "which");
   auto speak = tts_speak("hello", std::nullopt, 1.0f);
-  ASSERT_FALSE(speak.ok);
-  EXPECT_EQ(speak.error, "no tts backend");
-  EXPECT_EQ(tts_available().value, false);
+  ASSERT_FALSE(speak.ok());
+  EXPECT_EQ(speak.error(), "no tts backend");
+  EXPECT_EQ(tts_available().value(), false);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(log));
 }
 
 TEST_F(SpeechCommandsTest, StopCancelsAndWaits) {
   auto stop = tts_stop();
-  ASSERT_TRUE(stop.ok);
-  EXPECT_TRUE(stop.value.is_null());
+  ASSERT_TRUE(stop.ok());
+  EXPECT_TRUE(stop->is_null());
   // Waited for: the run is recorded by the time the command answers.
   auto all = read_runs(log);
   ASSERT_EQ(all.size(), 1u);
@@ -196,28 +196,28 @@ TEST_F(SpeechCommandsTest, StopCancelsAndWaits) {
 
 TEST_F(SpeechCommandsTest, FailingCancelIsIgnored) {
   write_executable(bin / "spd-say", recording_script(log) + "case \"$1\" in -C) exit 3;; esac\n");
-  ASSERT_TRUE(tts_stop().ok);
-  ASSERT_TRUE(tts_speak("hello", std::nullopt, 1.0f).ok);
+  ASSERT_TRUE(tts_stop().ok());
+  ASSERT_TRUE(tts_speak("hello", std::nullopt, 1.0f).ok());
   EXPECT_EQ(runs(3).size(), 3u);
 }
 
 TEST_F(SpeechCommandsTest, AvailabilityIsProbedOnce) {
-  EXPECT_EQ(tts_available().value, true);
+  EXPECT_EQ(tts_available().value(), true);
   fs::remove(bin / "spd-say");
-  EXPECT_EQ(tts_available().value, true);
-  EXPECT_EQ(tts_speak("hello", std::nullopt, 1.0f).error, "no tts backend");
+  EXPECT_EQ(tts_available().value(), true);
+  EXPECT_EQ(tts_speak("hello", std::nullopt, 1.0f).error(), "no tts backend");
 
   speech_probe_cache() = {};
-  EXPECT_EQ(tts_available().value, false);
+  EXPECT_EQ(tts_available().value(), false);
   write_executable(bin / "spd-say", recording_script(log));
-  EXPECT_EQ(tts_available().value, false);
-  EXPECT_TRUE(tts_speak("hello", std::nullopt, 1.0f).ok);
+  EXPECT_EQ(tts_available().value(), false);
+  EXPECT_TRUE(tts_speak("hello", std::nullopt, 1.0f).ok());
 }
 
 TEST_F(SpeechCommandsTest, TextWithANulByteIsRefused) {
   auto result = tts_speak(std::string("a\0b", 3), std::nullopt, 1.0f);
-  ASSERT_FALSE(result.ok);
-  EXPECT_EQ(result.error, "argument contains a NUL character");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "argument contains a NUL character");
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ TEST(WindowCtl, UnknownOpsAreRefusedWithoutTouchingTheWindow) {
     SCOPED_TRACE(op);
     auto window = no_window();
     const fw::CommandResult result = vesko_window_ctl(window, op, 1.0, 2.0);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "vesko_window_ctl: unknown op");
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "vesko_window_ctl: unknown op");
   }
 }
 
@@ -91,8 +91,8 @@ TEST(OpenWindow, RefusesAddressesBeforeAnyWindowIsTouched) {
     SCOPED_TRACE(address);
     auto app = no_app();
     const fw::CommandResult result = vesko_open_window(app, address, std::nullopt, std::nullopt, "main", std::nullopt);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, expected);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), expected);
   }
 }
 
@@ -107,8 +107,8 @@ TEST(OpenAppWindow, RefusesAddressesBeforeAnyProcessStarts) {
   for (const auto& [address, expected] : cases) {
     SCOPED_TRACE(address);
     const fw::CommandResult result = vesko_open_app_window(address);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, expected);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), expected);
   }
 }
 
