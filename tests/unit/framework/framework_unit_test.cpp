@@ -285,6 +285,46 @@ TEST(CallArguments, ParsedOrRefusedTable) {
   }
 }
 
+// Long plain string literals are read past the JSON reader and put back: the document must be the
+// reader's own, token for token, and invalid text stays invalid.
+TEST(CallArguments, LongLiteralsReadAsTheReaderDoes) {
+  const std::string not_json = "invoke: the arguments of c are not valid JSON";
+  const std::string big(5000, 'A');
+  const std::string other = std::string(4096, 'b') + "+/=";
+  const std::string cases[] = {
+      "{\"data\":\"" + big + "\"}",
+      "\"" + big + "\"",
+      "{\"a\":\"\",\"" + big + "\":[\"\",\"" + other + "\",\"x\"],\"c\":\"" + big + "\",\"d\":\"\"}",  // keys too
+      "[\"\\\"" + big + "\",\"" + other + "\"]",          // an escape: that one goes to the reader
+      "[\"" + big + "\u00e9\",\"" + other + "\"]",          // so does one with an escape at its end
+      "[\"" + big + "\xc3\xa9\", \"" + other + "\"]",      // and one with UTF-8 text
+      "[\"" + std::string(4095, 'z') + "\",\"" + big + "\"]",  // one byte short of long
+      " [ \"" + big + "\" ,\n\"" + big + "\" ] ",
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    auto parsed = fw::parse_call_arguments("c", text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->dump(), Json::parse(text).dump());
+  }
+  const std::string broken[] = {
+      "{\"data\":\"" + big + "\"",                 // unclosed object
+      "{\"data\":\"" + big,                       // unclosed literal
+      "{\"" + big + "\"}",                         // a key without a value
+      "[\"" + big + "\"]\"" + big + "\"",            // text after the value
+      "[\"" + big + "\" \"" + big + "\"]",           // no comma between
+      "[\"" + big + "\x01" + big + "\"]",           // a control character in a literal
+      "[\"" + big + "\xff\"]",                     // not UTF-8
+      "[\"\\q" + big + "\"]",                     // a bad escape
+  };
+  for (const auto& text : broken) {
+    SCOPED_TRACE(text.substr(0, 40));
+    auto parsed = fw::parse_call_arguments("c", text);
+    ASSERT_FALSE(parsed.ok()) << parsed->dump().substr(0, 80);
+    EXPECT_EQ(parsed.error(), not_json);
+  }
+}
+
 TEST(CallArguments, NestingCountTable) {
   struct Case {
     std::string text;
