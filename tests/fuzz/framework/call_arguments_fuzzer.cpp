@@ -59,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fw::json_nesting_within(text, limit) != (depth <= limit)) std::abort();
   auto args = fw::parse_call_arguments("c", text);
   if (args && value_depth(*args) > fw::kMaxArgumentNesting) std::abort();
+  // Within the limit, the bridge reads what the JSON reader reads (long literals take a shorter road).
+  if (depth <= fw::kMaxArgumentNesting && text.find('\0') == std::string_view::npos) {
+    const fw::Json plain = fw::Json::parse(text.begin(), text.end(), nullptr, false);
+    if (plain.is_discarded() != !args) std::abort();
+    if (args && !plain.is_null() && *args != plain) std::abort();
+  }
   GVariant* message = g_variant_ref_sink(
       g_variant_new_from_data(G_VARIANT_TYPE(fw::wire::kCallType), data, size, FALSE, nullptr, nullptr));
   auto call = fw::read_call_message(message, "k");
