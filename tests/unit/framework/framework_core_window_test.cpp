@@ -3,6 +3,7 @@
 // window without one of its own, and the developer tools toggle where the build has it.
 #include "test_app_context.h"
 #include "framework/core_state.h"
+#include "window_test_main.h"
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -162,17 +163,5 @@ TEST(CoreLifetime, BundleTypeIsTheAppImageRuntimes) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  auto home = fwtest::make_test_home("fw-core-test");
-  if (!home) return 1;
-  g_home = *home;
-  auto built = fw::Builder().web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR).build(test_app_context());
-  if (!built.ok()) {
-    fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
-    return 1;
-  }
-  g_app.emplace(std::move(*built));
-  int rc = RUN_ALL_TESTS();
-  std::filesystem::remove_all(g_home);
-  fflush(nullptr);
-  _exit(rc);
+  return fwtest::run_tests_with_app("fw-core-test", fw::Builder(), g_home, g_app);
 }

@@ -2,6 +2,7 @@
 // the calling document's origin, the access check, argument rejections, events, the asset scheme,
 // windows by label and website data clearing.
 #include "framework/args.h"
+#include "window_test_main.h"
 #include "window_test_support.h"
 #include "test_app_context.h"
 
@@ -520,20 +521,5 @@ TEST(Run, EndsTheProcessWithTheRequestedStatus) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  auto home = fwtest::make_test_home("fw-window-test");
-  if (!home) return 1;
-  g_home = *home;
-  auto built = fw::Builder()
-                   .invoke_handler(&test_handler)
-                   .web_extension_directory(FW_WEB_EXTENSION_BUILD_DIR)
-                   .build(test_app_context());
-  if (!built.ok()) {
-    fprintf(stderr, "cannot build the application: %s\n", built.error().c_str());
-    return 1;
-  }
-  g_app.emplace(std::move(*built));
-  int rc = RUN_ALL_TESTS();
-  std::filesystem::remove_all(g_home);
-  fflush(nullptr);
-  _exit(rc);
+  return fwtest::run_tests_with_app("fw-window-test", fw::Builder().invoke_handler(&test_handler), g_home, g_app);
 }
