@@ -48,14 +48,7 @@ Step mint_under_lock(signin::SigninStore& store, const std::string& access) {
 
 template <class UnderLock>
 Step with_device_lock(signin::SigninStore& store, UnderLock&& work) {
-  // A person asked to unlock the vault is waited for before the lock, never while holding it; the vault
-  // calls under the lock do not ask (a failure here shows there as "no-vault").
-  (void)signin::unlock_shared_vault(store.vault);
-  ScopedDeviceLock lock(signin::acquire_device_lock(store.dir, store.lock_timeout));
-  if (!lock.held()) return busy();
-  auto outcome = work();
-  lock.release();
-  return outcome;
+  return under_device_lock<Step>(store, busy(), std::forward<UnderLock>(work));
 }
 
 TaskOutcome logged(std::string_view step, Step done) {

@@ -52,13 +52,8 @@ HandOff hand_off_under_lock(signin::SigninStore& store, const std::string& panel
 }
 
 HandOff hand_off(signin::SigninStore& store, const std::string& panel) {
-  // Any unlock prompt is answered before the lock is taken.
-  (void)signin::unlock_shared_vault(store.vault);
-  ScopedDeviceLock lock(signin::acquire_device_lock(store.dir, store.lock_timeout));
-  if (!lock.held()) return base::fail(StartReason::Busy);
-  HandOff outcome = hand_off_under_lock(store, panel);
-  lock.release();
-  return outcome;
+  return under_device_lock<HandOff>(store, base::fail(StartReason::Busy),
+                                    [&] { return hand_off_under_lock(store, panel); });
 }
 
 }  // namespace
